@@ -1,0 +1,17 @@
+// The dial face: a tiled square of the background picture with the 72 marks over it.
+#pragma once
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+
+namespace velmora {
+
+inline constexpr int FaceHalfSide = 60;
+
+// Paints the 120 x 120 square centred on the canvas with the picture as a pattern
+// anchored at the surface origin, then the hour and minute marks. An empty picture
+// leaves the square white. The pen's colour is never set: outlines stay black
+// whatever colour the hands have.
+void DrawDial(TCanvas& Canvas, const TBitmap& BackBitmap);
+
+}  // namespace velmora

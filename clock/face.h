@@ -1,0 +1,67 @@
+// The clock face as three stacked layers: the retained dial (Image1), the second
+// hand (PaintBox1) and the minute and hour hands (PaintBox2), plus the tick that
+// keeps them current.
+#pragma once
+
+#include "platform/bitmap.h"
+#include "platform/canvas.h"
+#include "platform/datetime.h"
+#include "platform/types.h"
+
+namespace velmora {
+
+inline constexpr int DesignClientWidth = 123;
+inline constexpr int DesignClientHeight = 117;
+
+enum class TLayer { PaintBox1, PaintBox2 };
+
+// The window side of a repaint: a shown window recomposes the whole face (the layers
+// share one rectangle) before Repaint returns; a hidden one paints nothing.
+class LayerRepaint {
+ public:
+  virtual ~LayerRepaint() = default;
+  virtual void Repaint(TLayer layer) = 0;
+};
+
+class ClockFace {
+ public:
+  explicit ClockFace(TimeSource time = &Time, int clientWidth = DesignClientWidth,
+                     int clientHeight = DesignClientHeight);
+
+  TColor HandColor = clBlack;
+  // The exact reading the minute and hour hands were last drawn from.
+  TDateTime LastHandsTime = 0.0;
+  TBitmap BackBitmap;
+
+  int ClientWidth() const { return client_width_; }
+  int ClientHeight() const { return client_height_; }
+
+  // The dial layer's retained surface. The first request creates it white at the
+  // client size; later requests return the same surface.
+  TBitmap& Image1();
+  bool HasDial() const { return !image1_.Empty(); }
+
+  // Paints the dial into Image1 from BackBitmap.
+  void DrawDial();
+
+  // Composes the whole face onto `target` in stacking order: the dial (if one was
+  // ever drawn), then the second hand, then the minute and hour hands, each hand
+  // layer taking its own clock reading.
+  void PaintFace(TBitmap& target);
+  void PaintBox1Paint(TCanvas& canvas);
+  void PaintBox2Paint(TCanvas& canvas);
+
+  // One tick. Keeps no count of its own: positions come from the readings taken
+  // when the layers paint, so late or merged ticks never drift.
+  void Timer1Timer(LayerRepaint& layers);
+
+  TDateTime ReadClock() const { return time_(); }
+
+ private:
+  TimeSource time_;
+  int client_width_;
+  int client_height_;
+  TBitmap image1_;
+};
+
+}  // namespace velmora

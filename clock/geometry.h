@@ -1,0 +1,46 @@
+// The clock's arithmetic: hand angles, hand segments and dial mark centres.
+// Pure functions; nothing here draws.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace velmora {
+
+// 6.28318 and 3.14159 as the clock has always turned its hands, held in extended
+// precision. Not 2*pi: the difference never moves a pixel, but the angles are
+// reproduced exactly as stored.
+inline constexpr long double TwoPiApprox = 6.28318L;
+inline constexpr long double PiApprox = TwoPiApprox / 2;
+inline constexpr int DialRadius = 50;
+
+inline constexpr double SecondHandLength = 50.0;
+inline constexpr double MinuteHandLength = 40.0;
+inline constexpr double HourHandLength = 30.0;
+
+struct TDialMark {
+  TPoint Center;
+  int HalfSize = 0;  // 3 for an hour mark, 1 for a minute mark
+  friend constexpr bool operator==(const TDialMark&, const TDialMark&) = default;
+};
+
+inline constexpr int DialMarkCount = 72;
+
+double SecondHandAngle(unsigned second);
+// The seconds play no part: the minute hand jumps once a minute.
+double MinuteHandAngle(unsigned minute);
+// Half a degree per minute; hours 12-23 land on the points of hour - 12.
+double HourHandAngle(unsigned hour, unsigned minute);
+
+TPoint HandEndPoint(int x, int y, double angle, double length);
+// A fifth of the length, on the opposite side of the centre.
+TPoint HandTailPoint(int x, int y, double angle, double length);
+TPoint DialMarkCenter(int cx, int cy, double degrees);
+
+// The 12 hour marks from twelve o'clock, then the 60 minute marks from one o'clock,
+// so each minute mark at an hour lands on top of that hour mark.
+std::array<TDialMark, DialMarkCount> DialMarks(int cx, int cy);
+
+}  // namespace velmora

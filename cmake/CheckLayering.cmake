@@ -1,0 +1,30 @@
+# Keeps dependencies pointing one way: shell -> clock -> platform core, and the OS
+# backends behind the platform interface. Run as a test: cmake -DSOURCE_DIR=... -P
+set(os_headers "windows\\.h|winuser\\.h|shellapi\\.h|commdlg\\.h|X11/|Q[A-Z][A-Za-z]*>|QtCore|QtGui|QtWidgets|unistd\\.h")
+set(failures "")
+
+function(check_folder folder forbidden)
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(f IN LISTS files)
+    if(f MATCHES "/platform/(win32|qt)/")
+      continue()
+    endif()
+    file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
+    foreach(line IN LISTS includes)
+      if(line MATCHES "${forbidden}")
+        list(APPEND failures "${f}: ${line}")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+check_folder(platform "\"(clock|shell)/|<(${os_headers})")
+check_folder(clock "\"shell/|\"platform/(win32|qt)/|<(${os_headers})")
+check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})")
+
+if(failures)
+  list(JOIN failures "\n  " text)
+  message(FATAL_ERROR "Includes that cross the layering:\n  ${text}")
+endif()
+message(STATUS "layering ok")

@@ -1,0 +1,36 @@
+#include "platform/bitmap.h"
+
+#include <algorithm>
+
+#include "platform/error.h"
+#include "platform/limits.h"
+
+namespace velmora {
+
+void TBitmap::SetSize(int width, int height) {
+  if (width < 0 || height < 0) throw EVelmoraError("Invalid bitmap size");
+  if (width == 0 || height == 0) {
+    width = 0;
+    height = 0;
+  }
+  const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+  if (count > kMaxPixels) throw EVelmoraError(TooLargeMessage(width, height));
+  std::vector<TColor> fresh(static_cast<std::size_t>(count), clWhite);
+  pixels_.swap(fresh);
+  width_ = width;
+  height_ = height;
+}
+
+void TBitmap::Draw(int x, int y, const TBitmap& src) {
+  const int x0 = std::max(0, x);
+  const int y0 = std::max(0, y);
+  const int x1 = std::min(width_, x + src.Width());
+  const int y1 = std::min(height_, y + src.Height());
+  if (x0 >= x1) return;
+  for (int row = y0; row < y1; ++row) {
+    const TColor* from = src.Row(row - y) + (x0 - x);
+    std::copy(from, from + (x1 - x0), Row(row) + x0);
+  }
+}
+
+}  // namespace velmora

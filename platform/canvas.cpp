@@ -1,0 +1,115 @@
+#include "platform/canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace velmora {
+
+void TCanvas::Plot(int x, int y, TColor c) {
+  if (surface_->Contains(x, y)) surface_->SetPixel(x, y, c);
+}
+
+void TCanvas::StampPen(int x, int y) {
+  const int w = std::max(1, Pen.Width());
+  if (w == 1) {
+    Plot(x, y, Pen.Color);
+    return;
+  }
+  // A square nib with its corners rounded off once the pen is wide enough for a
+  // corner to show; 2 and 3 pixel pens are plain squares.
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  const double r = w / 2.0;
+  const double mid = (lo + hi) / 2.0;
+  for (int dy = lo; dy <= hi; ++dy) {
+    for (int dx = lo; dx <= hi; ++dx) {
+      const double ex = dx - mid;
+      const double ey = dy - mid;
+      if (w >= 4 && ex * ex + ey * ey > r * r) continue;
+      Plot(x + dx, y + dy, Pen.Color);
+    }
+  }
+}
+
+void TCanvas::LineTo(int x, int y) {
+  // Bresenham from the pen position; the end point itself is not drawn.
+  int cx = pos_.X;
+  int cy = pos_.Y;
+  const int dx = std::abs(x - cx);
+  const int dy = -std::abs(y - cy);
+  const int sx = cx < x ? 1 : -1;
+  const int sy = cy < y ? 1 : -1;
+  int err = dx + dy;
+  while (cx != x || cy != y) {
+    StampPen(cx, cy);
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      cx += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      cy += sy;
+    }
+  }
+  pos_ = {x, y};
+}
+
+TColor TCanvas::BrushColorAt(int x, int y) const {
+  const TBitmap* pattern = Brush.Bitmap();
+  if (pattern == nullptr || pattern->Empty()) return Brush.Color();
+  // Anchored at the surface origin, not at the filled shape's corner.
+  return pattern->Pixel(x % pattern->Width(), y % pattern->Height());
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (Brush.Style() == TBrushStyle::bsClear) return;
+  const int x0 = std::max(r.Left, 0);
+  const int y0 = std::max(r.Top, 0);
+  const int x1 = std::min(r.Right, surface_->Width());
+  const int y1 = std::min(r.Bottom, surface_->Height());
+  for (int y = y0; y < y1; ++y) {
+    TColor* row = surface_->Row(y);
+    for (int x = x0; x < x1; ++x) row[x] = BrushColorAt(x, y);
+  }
+}
+
+void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
+  if (x2 < x1) std::swap(x1, x2);
+  if (y2 < y1) std::swap(y1, y2);
+  const int w = x2 - x1;
+  const int h = y2 - y1;
+  if (w <= 0 || h <= 0) return;
+  const double rx = w / 2.0;
+  const double ry = h / 2.0;
+  // Pixel centres measured from the box's centre; a pixel belongs to the ellipse
+  // when its centre lies inside.
+  auto inside = [&](int px, int py) {
+    if (px < 0 || py < 0 || px >= w || py >= h) return false;
+    const double ex = (px + 0.5 - rx) / rx;
+    const double ey = (py + 0.5 - ry) / ry;
+    return ex * ex + ey * ey <= 1.0;
+  };
+  const int pen = std::max(1, Pen.Width());
+  for (int py = 0; py < h; ++py) {
+    for (int px = 0; px < w; ++px) {
+      if (!inside(px, py)) continue;
+      // Outline: within pen-width steps of a pixel that is outside.
+      bool edge = false;
+      for (int k = 1; k <= pen && !edge; ++k) {
+        edge = !inside(px - k, py) || !inside(px + k, py) || !inside(px, py - k) ||
+               !inside(px, py + k);
+      }
+      const int sx = x1 + px;
+      const int sy = y1 + py;
+      if (!surface_->Contains(sx, sy)) continue;
+      if (edge) {
+        Plot(sx, sy, Pen.Color);
+      } else if (Brush.Style() != TBrushStyle::bsClear) {
+        Plot(sx, sy, BrushColorAt(sx, sy));
+      }
+    }
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,86 @@
+// A canvas over a TBitmap with the pen and brush the clock draws with.
+#pragma once
+
+#include "platform/bitmap.h"
+#include "platform/types.h"
+
+namespace velmora {
+
+enum class TPenMode { pmCopy };
+enum class TBrushStyle { bsSolid, bsClear };
+
+class TPen {
+ public:
+  TColor Color = clBlack;
+  TPenMode Mode = TPenMode::pmCopy;
+
+  int Width() const { return width_; }
+  // A negative width is ignored; 0 and 1 both draw one pixel wide.
+  void SetWidth(int w) {
+    if (w >= 0) width_ = w;
+  }
+
+ private:
+  int width_ = 1;
+};
+
+class TBrush {
+ public:
+  TColor Color() const { return color_; }
+  TBrushStyle Style() const { return style_; }
+  // The pattern picture, or null for a plain brush. The brush does not own it.
+  const TBitmap* Bitmap() const { return bitmap_; }
+
+  // Setting the colour or the style drops the pattern.
+  void SetColor(TColor c) {
+    color_ = c;
+    bitmap_ = nullptr;
+  }
+  void SetStyle(TBrushStyle s) {
+    style_ = s;
+    bitmap_ = nullptr;
+  }
+  // A pattern anchored at the surface origin; colour resets to white, style to solid.
+  void SetBitmap(const TBitmap* picture) {
+    bitmap_ = picture;
+    color_ = clWhite;
+    style_ = TBrushStyle::bsSolid;
+  }
+
+ private:
+  TColor color_ = clWhite;
+  TBrushStyle style_ = TBrushStyle::bsSolid;
+  const TBitmap* bitmap_ = nullptr;
+};
+
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& surface) : surface_(&surface) {}
+
+  TPen Pen;
+  TBrush Brush;
+
+  TRect ClipRect() const { return {0, 0, surface_->Width(), surface_->Height()}; }
+  TPoint PenPos() const { return pos_; }
+
+  void MoveTo(int x, int y) { pos_ = {x, y}; }
+  // Strokes from the pen position to (x, y), leaving out (x, y) itself.
+  void LineTo(int x, int y);
+  // Fills Left <= x < Right, Top <= y < Bottom with the brush; no outline.
+  void FillRect(const TRect& r);
+  // The ellipse inscribed in the box, right and bottom excluded: outline with the
+  // pen, inside with the brush.
+  void Ellipse(int x1, int y1, int x2, int y2);
+
+  TBitmap& Surface() { return *surface_; }
+
+ private:
+  void Plot(int x, int y, TColor c);
+  void StampPen(int x, int y);
+  TColor BrushColorAt(int x, int y) const;
+
+  TBitmap* surface_;
+  TPoint pos_{};
+};
+
+}  // namespace velmora

@@ -1,0 +1,35 @@
+// Time of day as the clock reads it: days as a double, the fraction being the time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace velmora {
+
+using TDateTime = double;
+
+struct TTimeFields {
+  std::uint16_t Hour = 0;
+  std::uint16_t Min = 0;
+  std::uint16_t Sec = 0;
+  std::uint16_t MSec = 0;
+  friend constexpr bool operator==(const TTimeFields&, const TTimeFields&) = default;
+};
+
+// value x 86,400,000 rounded to the millisecond (ties to even); a negative value
+// decodes from its absolute value; whole days are dropped.
+TTimeFields DecodeTime(TDateTime value);
+void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec,
+                std::uint16_t& msec);
+
+// The inverse for whole fields; used to build readings in tools and tests.
+TDateTime EncodeTime(unsigned hour, unsigned min, unsigned sec, unsigned msec = 0);
+
+// Local time of day from the system clock, in [0, 1), to the millisecond.
+TDateTime Time();
+
+// Where the clock gets its readings: the system clock in the product, a prepared
+// sequence in tests.
+using TimeSource = std::function<TDateTime()>;
+
+}  // namespace velmora

@@ -1,0 +1,108 @@
+#include "platform/image_io.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/error.h"
+
+namespace velmora {
+
+namespace {
+
+void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+bool EndsWith(const std::string& s, const std::string& suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodePpm(const TBitmap& image) {
+  const std::string header =
+      "P6\n" + std::to_string(image.Width()) + " " + std::to_string(image.Height()) + "\n255\n";
+  std::vector<std::uint8_t> out(header.begin(), header.end());
+  out.reserve(out.size() + image.Pixels().size() * 3);
+  for (TColor c : image.Pixels()) {
+    out.push_back(GetRValue(c));
+    out.push_back(GetGValue(c));
+    out.push_back(GetBValue(c));
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image) {
+  const auto w = static_cast<std::uint32_t>(image.Width());
+  const auto h = static_cast<std::uint32_t>(image.Height());
+  const std::uint32_t stride = (w * 3 + 3) & ~3u;
+  const std::uint32_t pixel_bytes = stride * h;
+  std::vector<std::uint8_t> out;
+  out.reserve(54 + pixel_bytes);
+  out.push_back('B');
+  out.push_back('M');
+  PutLE(out, 54 + pixel_bytes, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 54, 4);
+  PutLE(out, 40, 4);
+  PutLE(out, w, 4);
+  PutLE(out, h, 4);
+  PutLE(out, 1, 2);
+  PutLE(out, 24, 2);
+  PutLE(out, 0, 4);
+  PutLE(out, pixel_bytes, 4);
+  PutLE(out, 2835, 4);
+  PutLE(out, 2835, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 0, 4);
+  for (std::uint32_t row = h; row-- > 0;) {
+    const TColor* p = image.Row(static_cast<int>(row));
+    for (std::uint32_t x = 0; x < w; ++x) {
+      out.push_back(GetBValue(p[x]));
+      out.push_back(GetGValue(p[x]));
+      out.push_back(GetRValue(p[x]));
+    }
+    for (std::uint32_t pad = w * 3; pad < stride; ++pad) out.push_back(0);
+  }
+  return out;
+}
+
+void SaveImage(const TBitmap& image, const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (EndsWith(path, ".ppm")) {
+    bytes = EncodePpm(image);
+  } else if (EndsWith(path, ".bmp")) {
+    bytes = EncodeBmp24(image);
+  } else {
+    throw EVelmoraError("Unknown image format for \"" + path + "\" (use .ppm or .bmp)");
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw EVelmoraError("Cannot write file \"" + path + "\"");
+}
+
+TBitmap ReadPpm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw EVelmoraError("Cannot open file \"" + path + "\"");
+  std::string magic;
+  int w = 0;
+  int h = 0;
+  int maxval = 0;
+  in >> magic >> w >> h >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || w < 0 || h < 0) {
+    throw EVelmoraError("Not a binary PPM: \"" + path + "\"");
+  }
+  TBitmap image(w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char rgb[3];
+      if (!in.read(reinterpret_cast<char*>(rgb), 3)) throw EVelmoraError("Stream read error");
+      image.SetPixel(x, y, RGBColor(rgb[0], rgb[1], rgb[2]));
+    }
+  }
+  return image;
+}
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+// Writing surfaces out for looking at them: binary PPM and 24-bit Windows bitmaps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+
+namespace velmora {
+
+std::vector<std::uint8_t> EncodePpm(const TBitmap& image);
+std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image);
+
+// Chooses the format by the name's ending (".ppm" or ".bmp"); throws EVelmoraError
+// on an unknown ending or a failed write.
+void SaveImage(const TBitmap& image, const std::string& path);
+
+// Reads back a binary PPM (P6, maxval 255), as written by EncodePpm.
+TBitmap ReadPpm(const std::string& path);
+
+}  // namespace velmora
