@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the native unit tests under ASan and UBSan, then the
-# Windows build's tests under Wine on a private virtual display.
+# Builds and runs every test: the native unit tests under ASan and UBSan, the fuzz
+# target for a bounded time, then the Windows build's tests under Wine on a private
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh all
 
-cmake --preset debug >/dev/null
-cmake --build --preset debug
-ctest --preset debug
+status=0
+for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh; do
+  [ -x "$step" ] || continue
+  echo "==> $step"
+  "$step" || { echo "FAILED: $step"; status=1; }
+done
+exit $status
