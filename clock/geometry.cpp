@@ -7,7 +7,9 @@ namespace velmora {
 namespace {
 
 // Nearest integer, halves to even: the rounding mode every computation here runs in.
-std::int32_t Round(long double v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+std::int32_t Round(long double v) {
+  return static_cast<std::int32_t>(std::nearbyint(v));
+}
 
 }  // namespace
 

@@ -4,8 +4,7 @@
 
 namespace velmora {
 
-void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color,
-              int Width) {
+void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width) {
   Canvas.Pen.SetWidth(Width);
   Canvas.Pen.Mode = TPenMode::pmCopy;
   Canvas.Pen.Color = Color;

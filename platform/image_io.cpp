@@ -15,7 +15,8 @@ void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
 }
 
 bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -78,7 +79,8 @@ void SaveImage(const TBitmap& image, const std::string& path) {
     throw EVelmoraError("Unknown image format for \"" + path + "\" (use .ppm or .bmp)");
   }
   std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw EVelmoraError("Cannot write file \"" + path + "\"");
 }
 

@@ -18,14 +18,14 @@ struct QuarterRow {
   int A50, B50, A40, B40, a10, b10, a8, b8;
 };
 constexpr QuarterRow kQuarter[] = {
-    {0, 0, 50, 0, 40, 0, 10, 0, 8},     {6, 5, 50, 4, 40, 1, 10, 1, 8},
-    {12, 10, 49, 8, 39, 2, 10, 2, 8},   {18, 15, 48, 12, 38, 3, 10, 2, 8},
-    {24, 20, 46, 16, 37, 4, 9, 3, 7},   {30, 25, 43, 20, 35, 5, 9, 4, 7},
-    {36, 29, 40, 24, 32, 6, 8, 5, 6},   {42, 33, 37, 27, 30, 7, 7, 5, 6},
-    {48, 37, 33, 30, 27, 7, 7, 6, 5},   {54, 40, 29, 32, 24, 8, 6, 6, 5},
-    {60, 43, 25, 35, 20, 9, 5, 7, 4},   {66, 46, 20, 37, 16, 9, 4, 7, 3},
-    {72, 48, 15, 38, 12, 10, 3, 8, 2},  {78, 49, 10, 39, 8, 10, 2, 8, 2},
-    {84, 50, 5, 40, 4, 10, 1, 8, 1},    {90, 50, 0, 40, 0, 10, 0, 8, 0},
+    {0, 0, 50, 0, 40, 0, 10, 0, 8},    {6, 5, 50, 4, 40, 1, 10, 1, 8},
+    {12, 10, 49, 8, 39, 2, 10, 2, 8},  {18, 15, 48, 12, 38, 3, 10, 2, 8},
+    {24, 20, 46, 16, 37, 4, 9, 3, 7},  {30, 25, 43, 20, 35, 5, 9, 4, 7},
+    {36, 29, 40, 24, 32, 6, 8, 5, 6},  {42, 33, 37, 27, 30, 7, 7, 5, 6},
+    {48, 37, 33, 30, 27, 7, 7, 6, 5},  {54, 40, 29, 32, 24, 8, 6, 6, 5},
+    {60, 43, 25, 35, 20, 9, 5, 7, 4},  {66, 46, 20, 37, 16, 9, 4, 7, 3},
+    {72, 48, 15, 38, 12, 10, 3, 8, 2}, {78, 49, 10, 39, 8, 10, 2, 8, 2},
+    {84, 50, 5, 40, 4, 10, 1, 8, 1},   {90, 50, 0, 40, 0, 10, 0, 8, 0},
 };
 
 // Offset of the quarter table turned by q quarter turns: (dx, dy) -> (-dy, dx).
@@ -57,7 +57,9 @@ Expected FromTable(int degrees) {
   return {};
 }
 
-TPoint Offset(TPoint p) { return {p.X - kX, p.Y - kY}; }
+TPoint Offset(TPoint p) {
+  return {p.X - kX, p.Y - kY};
+}
 
 TEST(Geometry, TurningRuleMatchesScreenQuarterTurn) {
   // A quarter turn clockwise takes straight up (0,-1) to straight right (1,0).
@@ -131,9 +133,15 @@ TEST(Geometry, WorkedExamples) {
     double a = 0;
     double len = 0;
     switch (r.hand) {
-      case kSecond: a = SecondHandAngle(r.s), len = 50; break;
-      case kMinute: a = MinuteHandAngle(r.m), len = 40; break;
-      case kHour: a = HourHandAngle(r.h, r.m), len = 30; break;
+      case kSecond:
+        a = SecondHandAngle(r.s), len = 50;
+        break;
+      case kMinute:
+        a = MinuteHandAngle(r.m), len = 40;
+        break;
+      case kHour:
+        a = HourHandAngle(r.h, r.m), len = 30;
+        break;
     }
     EXPECT_NEAR(a, r.angle, 1e-9);
     EXPECT_EQ(HandEndPoint(kX, kY, a, len), r.tip);
@@ -165,7 +173,7 @@ TEST(Geometry, DialMarksInDrawingOrder) {
   }
   EXPECT_EQ(hour_centres.size(), 12u);
   EXPECT_EQ(minute_centres.size(), 60u);
-  EXPECT_EQ(marks[12].Center, hours[1]);   // first minute mark at one o'clock
+  EXPECT_EQ(marks[12].Center, hours[1]);  // first minute mark at one o'clock
   EXPECT_EQ(marks[71].Center, DialMarkCenter(kX, kY, 24));
 }
 

@@ -1,0 +1,131 @@
+#include "platform/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+
+namespace velmora {
+namespace {
+
+std::set<std::pair<int, int>> Painted(const TBitmap& b, TColor c) {
+  std::set<std::pair<int, int>> out;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x)
+      if (b.Pixel(x, y) == c) out.insert({x, y});
+  return out;
+}
+
+TEST(Bitmap, FreshSurfaceIsWhiteAndZeroSizeIsEmpty) {
+  TBitmap b(3, 2);
+  EXPECT_EQ(b.Pixels(), std::vector<TColor>(6, clWhite));
+  b.SetSize(0, 5);
+  EXPECT_TRUE(b.Empty());
+  EXPECT_EQ(b.Width(), 0);
+  EXPECT_EQ(b.Height(), 0);
+}
+
+TEST(Canvas, NewPenAndBrush) {
+  TBitmap b(4, 4);
+  TCanvas c(b);
+  EXPECT_EQ(c.Pen.Color, clBlack);
+  EXPECT_EQ(c.Pen.Width(), 1);
+  c.Pen.SetWidth(-3);
+  EXPECT_EQ(c.Pen.Width(), 1);
+  EXPECT_EQ(c.ClipRect(), (TRect{0, 0, 4, 4}));
+}
+
+TEST(Canvas, LineToLeavesOutTheEndPointAndMovesThePen) {
+  struct Case {
+    TPoint from, to;
+  };
+  const Case cases[] = {{{2, 2}, {8, 2}}, {{8, 8}, {2, 3}}, {{5, 1}, {5, 9}}, {{1, 9}, {9, 1}}};
+  for (const Case& k : cases) {
+    TBitmap b(11, 11);
+    TCanvas c(b);
+    c.MoveTo(k.from.X, k.from.Y);
+    c.LineTo(k.to.X, k.to.Y);
+    EXPECT_EQ(c.PenPos(), k.to);
+    EXPECT_EQ(b.Pixel(k.from.X, k.from.Y), clBlack);
+    EXPECT_EQ(b.Pixel(k.to.X, k.to.Y), clWhite);
+    const int steps = std::max(std::abs(k.to.X - k.from.X), std::abs(k.to.Y - k.from.Y));
+    EXPECT_EQ(Painted(b, clBlack).size(), static_cast<std::size_t>(steps));
+  }
+}
+
+TEST(Canvas, WidthZeroAndOneDrawOnePixelWideThreeDrawsThree) {
+  for (int w : {0, 1, 3}) {
+    TBitmap b(20, 20);
+    TCanvas c(b);
+    c.Pen.SetWidth(w);
+    c.Pen.Color = clBlue;
+    c.MoveTo(5, 10);
+    c.LineTo(15, 10);
+    const int thick = w == 3 ? 3 : 1;
+    for (int x = 6; x < 14; ++x) {
+      int count = 0;
+      for (int y = 0; y < 20; ++y) count += b.Pixel(x, y) == clBlue;
+      EXPECT_EQ(count, thick) << "width " << w << " column " << x;
+    }
+  }
+}
+
+TEST(Canvas, DrawingOffTheSurfaceIsSkipped) {
+  TBitmap b(5, 5);
+  TCanvas c(b);
+  c.Pen.SetWidth(3);
+  c.MoveTo(-10, -10);
+  c.LineTo(20, 20);
+  c.Ellipse(-4, -4, 3, 3);
+  c.FillRect({-100, 3, 100, 200});
+  EXPECT_EQ(b.Pixel(4, 4), clWhite);  // brush is white; nothing crashed under ASan
+  EXPECT_EQ(b.Pixel(1, 1), clBlack);
+}
+
+TEST(Canvas, FillRectExcludesRightAndBottom) {
+  TBitmap b(6, 6);
+  TCanvas c(b);
+  c.Brush.SetColor(clBlue);
+  c.FillRect({1, 2, 4, 5});
+  const auto blue = Painted(b, clBlue);
+  EXPECT_EQ(blue.size(), 9u);
+  EXPECT_TRUE(blue.count({1, 2}));
+  EXPECT_TRUE(blue.count({3, 4}));
+}
+
+TEST(Canvas, SettingColourOrStyleDropsThePattern) {
+  TBitmap pattern(2, 2);
+  pattern.SetPixel(0, 0, clBlue);
+  TBitmap b(4, 4);
+  TCanvas c(b);
+  c.Brush.SetBitmap(&pattern);
+  EXPECT_EQ(c.Brush.Color(), clWhite);
+  c.Brush.SetStyle(TBrushStyle::bsSolid);
+  EXPECT_EQ(c.Brush.Bitmap(), nullptr);
+  c.Brush.SetBitmap(&pattern);
+  c.Brush.SetColor(clBlack);
+  EXPECT_EQ(c.Brush.Bitmap(), nullptr);
+  c.FillRect({0, 0, 4, 4});
+  EXPECT_EQ(Painted(b, clBlack).size(), 16u);
+}
+
+TEST(Canvas, EllipseShapes) {
+  TBitmap b(10, 10);
+  TCanvas c(b);
+  c.Brush.SetColor(clBlue);
+  c.Pen.SetWidth(0);
+  c.Ellipse(1, 1, 7, 7);  // 6 x 6: ring of 16 black, inside 4 x 4 blue
+  EXPECT_EQ(Painted(b, clBlue).size(), 16u);
+  EXPECT_EQ(Painted(b, clBlack).size(), 16u);
+  EXPECT_EQ(b.Pixel(1, 1), clWhite);  // corners stay
+  EXPECT_EQ(b.Pixel(7, 4), clWhite);  // right edge excluded
+  TBitmap d(4, 4);
+  TCanvas dc(d);
+  dc.Brush.SetColor(clBlue);
+  dc.Ellipse(1, 1, 3, 3);  // 2 x 2: all outline
+  EXPECT_EQ(Painted(d, clBlack).size(), 4u);
+  EXPECT_EQ(Painted(d, clBlue).size(), 0u);
+}
+
+}  // namespace
+}  // namespace velmora

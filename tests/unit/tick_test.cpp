@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <vector>
+
+#include "clock/face.h"
+#include "clock/hands.h"
+
+namespace velmora {
+namespace {
+
+TDateTime At(unsigned h, unsigned m, unsigned s, unsigned ms = 0) {
+  return EncodeTime(h, m, s, ms);
+}
+
+// Hands out prepared readings in order; the last one repeats.
+class ScriptedClock {
+ public:
+  explicit ScriptedClock(std::vector<TDateTime> readings)
+      : left_(readings.begin(), readings.end()) {}
+  TDateTime Read() {
+    ++reads_;
+    const TDateTime t = left_.front();
+    if (left_.size() > 1) left_.pop_front();
+    return t;
+  }
+  int reads() const { return reads_; }
+
+ private:
+  std::deque<TDateTime> left_;
+  int reads_ = 0;
+};
+
+// A window in miniature: a shown one recomposes the whole face on every repaint.
+class FakeWindow : public LayerRepaint {
+ public:
+  FakeWindow(ClockFace& face, bool shown) : face_(face), shown_(shown) {}
+  void Repaint(TLayer layer) override {
+    requests.push_back(layer);
+    if (shown_) face_.PaintFace(screen);
+  }
+  std::vector<TLayer> requests;
+  TBitmap screen{DesignClientWidth, DesignClientHeight};
+
+ private:
+  ClockFace& face_;
+  bool shown_;
+};
+
+using L = TLayer;
+
+TEST(Tick, RepaintsFollowTheMinuteComparison) {
+  struct Case {
+    const char* name;
+    bool shown;
+    TDateTime last;
+    std::vector<TDateTime> readings;  // in the order the face reads them
+    std::vector<TLayer> expected;
+    TDateTime last_after;
+  };
+  const Case cases[] = {
+      // Shown: the second-hand repaint composes the whole face (second, then
+      // minute/hour reading), then the tick reads once more.
+      {"minute boundary inside the tick",
+       true,
+       At(10, 41, 0),
+       {At(10, 41, 59, 998), At(10, 41, 59, 999), At(10, 42, 0, 0), At(10, 42, 0, 1),
+        At(10, 42, 0, 2)},
+       {L::PaintBox1, L::PaintBox2},
+       At(10, 42, 0, 2)},
+      {"shown, same minute",
+       true,
+       At(10, 41, 0),
+       {At(10, 41, 30), At(10, 41, 30, 1), At(10, 41, 30, 2)},
+       {L::PaintBox1},
+       At(10, 41, 30, 1)},
+      // Hidden: repaints paint nothing, so only the tick's own reading counts.
+      {"hours differ, minutes equal",
+       false,
+       At(10, 5, 30),
+       {At(11, 5, 10)},
+       {L::PaintBox1},
+       At(10, 5, 30)},
+      {"across midnight",
+       false,
+       At(23, 59, 59, 500),
+       {At(0, 0, 0, 400)},
+       {L::PaintBox1, L::PaintBox2},
+       At(23, 59, 59, 500)},
+      {"negative last time decodes as 00:05:45.6",
+       false,
+       -0.004,
+       {At(0, 5, 10)},
+       {L::PaintBox1},
+       -0.004},
+      {"negative last time, next minute",
+       false,
+       -0.004,
+       {At(0, 6, 0)},
+       {L::PaintBox1, L::PaintBox2},
+       -0.004},
+      // Clock set backwards: the next tick simply shows the new time.
+      {"clock set backwards",
+       true,
+       At(10, 30, 0),
+       {At(9, 15, 20), At(9, 15, 20, 1), At(9, 15, 20, 2)},
+       {L::PaintBox1},
+       At(9, 15, 20, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedClock clock(c.readings);
+    ClockFace face([&clock] { return clock.Read(); });
+    face.DrawDial();
+    face.LastHandsTime = c.last;
+    FakeWindow window(face, c.shown);
+    face.Timer1Timer(window);
+    EXPECT_EQ(window.requests, c.expected);
+    EXPECT_EQ(face.LastHandsTime, c.last_after);
+    EXPECT_EQ(clock.reads(), static_cast<int>(c.readings.size()));
+  }
+}
+
+TEST(Tick, ShownFaceShowsTheLatestReadingOnAllHands) {
+  // After the double recompose across 10:42 the screen equals a face drawn at 10:42:00.
+  ScriptedClock clock({At(10, 41, 59, 998), At(10, 41, 59, 999), At(10, 42, 0, 0), At(10, 42, 0, 1),
+                       At(10, 42, 0, 2)});
+  ClockFace face([&clock] { return clock.Read(); });
+  face.DrawDial();
+  FakeWindow window(face, true);
+  face.Timer1Timer(window);
+
+  const TDateTime fixed = At(10, 42, 0);
+  ClockFace reference([fixed] { return fixed; });
+  reference.DrawDial();
+  TBitmap expected(DesignClientWidth, DesignClientHeight);
+  reference.PaintFace(expected);
+  EXPECT_EQ(window.screen, expected);
+}
+
+TEST(Tick, NewHandColourShowsOnlyAtTheNextPaint) {
+  const TDateTime t = At(3, 0, 0);
+  ClockFace face([t] { return t; });
+  face.DrawDial();
+  FakeWindow window(face, true);
+  face.Timer1Timer(window);
+  face.HandColor = clBlue;
+  // At 3:00:00 the hour hand points right through (80, 58); the second and minute
+  // hands point up through (61, 30).
+  EXPECT_EQ(window.screen.Pixel(80, 58), clBlack);
+  face.Timer1Timer(window);
+  EXPECT_EQ(window.screen.Pixel(80, 58), clBlue);
+  EXPECT_EQ(window.screen.Pixel(61, 30), clBlue);
+}
+
+TEST(Hands, StrokesEndAtTheGeometryPoints) {
+  TBitmap b(DesignClientWidth, DesignClientHeight);
+  TCanvas c(b);
+  DrawHourMinuteHands(c, 61, 58, At(3, 0, 0), clBlue);
+  // Hour hand at three: tip (91, 58) is left out, the pixel before it is drawn;
+  // the tail runs to (55, 58).
+  EXPECT_EQ(b.Pixel(89, 58), clBlue);
+  EXPECT_EQ(b.Pixel(56, 58), clBlue);
+  // Minute hand straight up to (61, 18).
+  EXPECT_EQ(b.Pixel(61, 20), clBlue);
+  EXPECT_EQ(b.Pixel(61, 14), clWhite);
+}
+
+}  // namespace
+}  // namespace velmora
