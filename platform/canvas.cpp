@@ -68,9 +68,22 @@ void TCanvas::FillRect(const TRect& r) {
   const int y0 = std::max(r.Top, 0);
   const int x1 = std::min(r.Right, surface_->Width());
   const int y1 = std::min(r.Bottom, surface_->Height());
+  const TBitmap* pattern = Brush.Bitmap();
+  if (pattern == nullptr || pattern->Empty()) {
+    for (int y = y0; y < y1; ++y)
+      std::fill(surface_->Row(y) + x0, surface_->Row(y) + x1, Brush.Color());
+    return;
+  }
+  // Walk the pattern alongside the surface instead of dividing per pixel.
+  const int pw = pattern->Width();
   for (int y = y0; y < y1; ++y) {
     TColor* row = surface_->Row(y);
-    for (int x = x0; x < x1; ++x) row[x] = BrushColorAt(x, y);
+    const TColor* src = pattern->Row(y % pattern->Height());
+    int px = x0 % pw;
+    for (int x = x0; x < x1; ++x) {
+      row[x] = src[px];
+      if (++px == pw) px = 0;
+    }
   }
 }
 
