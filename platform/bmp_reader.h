@@ -1,4 +1,9 @@
 // Decoding of Windows bitmap files into a TBitmap.
+//
+// Takes the OS/2 1.x core header (12 bytes), OS/2 2.x headers (16 to 64 bytes) and the
+// Windows headers of 40, 52, 56, 108 and 124 bytes; 1, 2, 4 and 8 bits with a colour
+// table, 16 and 32 bits with default or BI_BITFIELDS / BI_ALPHABITFIELDS masks, 24 bits,
+// BI_RLE8 and BI_RLE4. Alpha is not kept: a TBitmap holds opaque colours.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +12,17 @@
 #include <string>
 
 #include "platform/bitmap.h"
+#include "platform/limits.h"
 
 namespace velmora {
 
 // Decodes a whole bitmap file held in memory. Throws EVelmoraError with the
-// user-facing text on any fault; `out` is replaced only on success.
+// user-facing text on any fault; `out` is replaced only on success. An empty span
+// empties `out`.
 void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out);
+
+// The same with a lower pixel limit, for callers (the fuzz target) that must not
+// spend time on legitimately huge pictures. `maxPixels` above kMaxPixels is capped.
+void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, std::uint64_t maxPixels);
 
 }  // namespace velmora

@@ -1,0 +1,137 @@
+#include "platform/file_read.h"
+
+#include <cstddef>
+
+#include "platform/error.h"
+
+#ifdef _WIN32
+// Windows: the share mode (others may read, not write) and the system's own reason
+// text need the Win32 file API; everything else in the core stays standard C++.
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#endif
+
+namespace velmora {
+
+std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
+  while (!reason.empty()) {
+    const auto c = static_cast<unsigned char>(reason.back());
+    if (c > ' ' && c != '.') break;
+    reason.pop_back();
+  }
+  return "Cannot open file \"" + fullPath + "\". " + reason;
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Widen(const std::string& s) {
+  if (s.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+std::string Narrow(const wchar_t* w, std::size_t len) {
+  if (len == 0) return {};
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(len), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string SystemReason(DWORD code) {
+  wchar_t* text = nullptr;
+  const DWORD len = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string reason = len != 0 && text != nullptr ? Narrow(text, len) : std::string();
+  if (text != nullptr) LocalFree(text);
+  if (reason.empty()) reason = "System error " + std::to_string(code);
+  return reason;
+}
+
+}  // namespace
+
+std::string FullPathName(const std::string& name) {
+  const std::wstring wide = Widen(name);
+  const DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return name;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return name;
+  return Narrow(full.data(), got);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
+  HANDLE file = CreateFileW(Widen(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    throw EVelmoraError(CannotOpenFileMessage(fullPath, SystemReason(GetLastError())));
+  }
+  std::vector<std::uint8_t> data;
+  bool ok = true;
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
+      static_cast<unsigned long long>(size.QuadPart) > data.max_size()) {
+    ok = false;
+  } else {
+    data.resize(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (ok && done < data.size()) {
+      const std::size_t left = data.size() - done;
+      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+      DWORD got = 0;
+      if (!ReadFile(file, data.data() + done, chunk, &got, nullptr) || got == 0) ok = false;
+      done += got;
+    }
+  }
+  CloseHandle(file);
+  if (!ok) throw EVelmoraError("Stream read error");
+  return data;
+}
+
+#else
+
+std::string FullPathName(const std::string& name) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(name, ec);
+  return ec ? name : full.string();
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
+  // fopen happily opens a directory for reading; name the reason the system would.
+  std::error_code ec;
+  if (std::filesystem::is_directory(fullPath, ec)) {
+    throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(EISDIR)));
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(fullPath.c_str(), "rb");
+  if (file == nullptr) {
+    const int code = errno;
+    throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(code)));
+  }
+  std::vector<std::uint8_t> data;
+  std::uint8_t chunk[65536];
+  for (;;) {
+    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    data.insert(data.end(), chunk, chunk + got);
+    if (got < sizeof chunk) break;
+  }
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) throw EVelmoraError("Stream read error");
+  return data;
+}
+
+#endif
+
+}  // namespace velmora
