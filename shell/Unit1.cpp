@@ -1,0 +1,287 @@
+#include "shell/Unit1.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "clock/dial.h"
+#include "platform/error.h"
+#include "shell/form_description.h"
+
+#ifndef VELMORA_VERSION
+#error "VELMORA_VERSION is passed in by the build"
+#endif
+
+namespace velmora {
+
+unsigned NextTickDelayMs(TDateTime now) {
+  const unsigned ms = DecodeTime(now).MSec;  // 0..999
+  return 1000U - ms + TickLeadMs;
+}
+
+const char* VelmoraVersion() {
+  return VELMORA_VERSION;
+}
+
+std::string AboutText() {
+  return std::string(ApplicationTitleText) + " " + VelmoraVersion() +
+         "\nA small analogue desktop clock.\n\n"
+         "Written by the Velmora developers.\n"
+         "To reach them, or to report a fault, please use the project's issue tracker.";
+}
+
+void SetTrayTip(TNotifyIconData& data, const std::string& title) {
+  const std::size_t room = data.szTip.size() - 1;
+  std::size_t n = std::min(title.size(), room);
+  // A byte 10xxxxxx continues a character: cutting just before it would split one.
+  if (n < title.size()) {
+    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0U) == 0x80U) --n;
+  }
+  data.szTip.fill('\0');
+  std::copy_n(title.begin(), n, data.szTip.begin());
+}
+
+TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
+    : platform_(platform),
+      time_(std::move(time)),
+      start_picture_(std::move(startPicture)),
+      face_(time_) {
+  const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
+  caption_ = form.String("Caption");
+  left_ = form.Integer("Left");
+  top_ = form.Integer("Top");
+  client_width_ = form.Integer("ClientWidth");
+  client_height_ = form.Integer("ClientHeight");
+
+  // The menu's items come in the description's order, each bound by its OnClick name.
+  static constexpr std::pair<std::string_view, Handler> kHandlers[] = {
+      {"HandleColorClick", &TForm1::HandleColorClick},
+      {"BackClick", &TForm1::BackClick},
+      {"N1Click", &TForm1::N1Click},
+      {"open1Click", &TForm1::open1Click},
+      {"exit1Click", &TForm1::exit1Click},
+  };
+  for (const TDfmObject& item : form.Child("PopupMenu1").Children) {
+    if (item.ClassName != "TMenuItem") continue;
+    const std::string& onclick = item.Identifier("OnClick");
+    const auto it = std::find_if(std::begin(kHandlers), std::end(kHandlers),
+                                 [&](const auto& h) { return h.first == onclick; });
+    if (it == std::end(kHandlers)) {
+      throw EVelmoraError("Form description: " + item.Name + ".OnClick names no handler");
+    }
+    menu_captions_.push_back(item.String("Caption"));
+    menu_handlers_.push_back(it->second);
+  }
+
+  OpenPictureDialog1.Filter = OpenPictureFilter;
+}
+
+template <class F>
+void TForm1::Reported(F&& f) {
+  try {
+    std::forward<F>(f)();
+  } catch (const std::exception& e) {
+    platform_.ShowErrorBox(ErrorBoxText(e.what()));
+  }
+}
+
+void TForm1::CreateForm() {
+  platform_.CreateForm(*this, caption_, left_, top_, client_width_, client_height_);
+  FormCreate();
+}
+
+void TForm1::FormCreate() {
+  Reported([this] { CreationSequence(); });
+}
+
+void TForm1::CreationSequence() {
+  // The circle sits on the client area's centre, in window coordinates (caption bar
+  // and frame counted in), whatever sizes the system gave them.
+  const TFormSize size = platform_.FormSize();
+  const int frame = (size.Width - size.ClientWidth) / 2;
+  const int cx = frame + size.ClientWidth / 2;
+  const int cy = (size.Height - size.ClientHeight) - frame + size.ClientHeight / 2;
+  // The layers follow the real client size, which may differ from the design size.
+  face_ = ClockFace(time_, size.ClientWidth, size.ClientHeight);
+
+  platform_.MakeApplicationToolWindow();
+  platform_.SetFormEllipticRegion(
+      {cx - FaceHalfSide, cy - FaceHalfSide, cx + FaceHalfSide, cy + FaceHalfSide});
+  AddTrayIcon();
+
+  // A missing or broken picture is reported but must not stop the clock: the dial is
+  // then drawn over a plain square and the rest of the start goes on.
+  face_.BackBitmap = TBitmap{};
+  Reported([this] { face_.BackBitmap.LoadFromFile(start_picture_); });
+  face_.DrawDial();
+
+  ArmNextTick();  // enables Timer1; "Not enough timers available" ends the sequence here
+  face_.LastHandsTime = time_() - 0.01;
+  minimize_hooked_ = true;
+}
+
+void TForm1::AddTrayIcon() {
+  TrayIconData = TNotifyIconData{};
+  TrayIconData.cbSize = 88;
+  TrayIconData.hWnd = platform_.FormHandle();
+  TrayIconData.uID = TrayIconId;
+  TrayIconData.uFlags = NIF_MESSAGE_FLAG | NIF_ICON_FLAG | NIF_TIP_FLAG;
+  TrayIconData.uCallbackMessage = TrayCallbackMessage;
+  TrayIconData.hIcon = platform_.ApplicationIcon();
+  SetTrayTip(TrayIconData, platform_.ApplicationTitle());
+  tray_filled_ = true;
+  icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
+}
+
+bool TForm1::EnsureTrayIcon() {
+  if (!icon_shown_ && tray_filled_ && !ending_) {
+    icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
+  }
+  return icon_shown_;
+}
+
+void TForm1::ArmNextTick() {
+  platform_.ArmTimer(NextTickDelayMs(time_()));
+}
+
+void TForm1::Show() {
+  if (!placed_) {
+    // Centred on the whole virtual desktop counted from the screen origin; a desktop
+    // smaller than the window puts it at 0 on that axis.
+    const TFormSize size = platform_.FormSize();
+    const TPoint desk = platform_.VirtualDesktopSize();
+    platform_.MoveForm(std::max(0, (desk.X - size.Width) / 2),
+                       std::max(0, (desk.Y - size.Height) / 2));
+    placed_ = true;
+  }
+  platform_.ShowForm();
+}
+
+void TForm1::FormClose() {
+  exit1Click();
+}
+
+void TForm1::exit1Click() {
+  // Set first: ProcessMessages may deliver a "TaskbarCreated" that must not bring the
+  // icon back once it is gone.
+  ending_ = true;
+  platform_.NotifyIcon(TNotifyAction::Delete, TrayIconData);
+  icon_shown_ = false;
+  platform_.ProcessMessages();
+  platform_.Terminate();
+}
+
+void TForm1::Timer1Timer() {
+  // The timer is one-shot and re-armed from the reading after the paint, aimed just
+  // past the next second boundary, so each second of the clock shows exactly once.
+  // It is re-armed even when the paint fails, or the clock would stop for good.
+  try {
+    face_.Timer1Timer(*this);
+  } catch (...) {
+    ArmNextTick();
+    throw;
+  }
+  ArmNextTick();
+}
+
+void TForm1::Repaint(TLayer /*layer*/) {
+  // The layers share one rectangle: repainting either recomposes the whole face.
+  platform_.RepaintForm();
+}
+
+void TForm1::PaintBox1Paint(TCanvas& canvas) {
+  face_.PaintBox1Paint(canvas);
+}
+
+void TForm1::PaintBox2Paint(TCanvas& canvas) {
+  face_.PaintBox2Paint(canvas);
+}
+
+void TForm1::open1Click() {
+  Show();
+  platform_.ShowApplicationWindow(SW_SHOWNORMAL_CMD);
+}
+
+void TForm1::HideToTray() {
+  // With no icon in the tray nothing would lead back to a hidden clock: try to add it
+  // once more, and if that fails too, bring the clock back instead of hiding it.
+  if (!EnsureTrayIcon()) {
+    open1Click();
+    return;
+  }
+  platform_.HideForm();
+  platform_.ShowApplicationWindow(SW_HIDE_CMD);
+}
+
+void TForm1::HandleColorClick() {
+  // The dialog works on a copy: a cancel leaves the remembered state untouched.
+  TColorDialogState state = ColorDialog1;
+  if (!platform_.ExecuteColorDialog(state)) return;
+  ColorDialog1 = state;
+  face_.HandColor = state.Color;  // shows at the next paint; no repaint asked for
+}
+
+void TForm1::BackClick() {
+  TOpenPictureDialogState state = OpenPictureDialog1;
+  if (!platform_.ExecuteOpenPictureDialog(state)) return;
+  OpenPictureDialog1.FileName = state.FileName;
+  OpenPictureDialog1.FilterIndex = state.FilterIndex;
+  // LoadFromFile keeps the old picture when it throws, and the throw skips the
+  // redraw, so a bad file leaves the face exactly as it was.
+  face_.BackBitmap.LoadFromFile(OpenPictureDialog1.FileName);
+  face_.DrawDial();
+  platform_.InvalidateForm();
+}
+
+void TForm1::N1Click() {
+  platform_.ShowMessage(AboutText());
+}
+
+void TForm1::OnPaint(TBitmap& surface) {
+  Reported([&] { face_.PaintFace(surface); });
+}
+
+void TForm1::OnTimer() {
+  Reported([this] { Timer1Timer(); });
+}
+
+void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32_t lParam) {
+  Reported([&] {
+    if (lParam == TrayLButtonDown) {
+      // Foreground first, or the menu would not close on a click elsewhere.
+      platform_.SetForegroundForm();
+      platform_.PopupMenu(menu_captions_, platform_.CursorPos());
+    } else if (lParam == TrayLButtonDblClk) {
+      open1Click();
+    }
+  });
+}
+
+void TForm1::OnMenuCommand(int index) {
+  Reported([&] {
+    if (index < 0 || static_cast<std::size_t>(index) >= menu_handlers_.size()) return;
+    (this->*menu_handlers_[static_cast<std::size_t>(index)])();
+  });
+}
+
+void TForm1::OnClose() {
+  Reported([this] { FormClose(); });
+}
+
+void TForm1::OnMinimize() {
+  if (!minimize_hooked_) return;
+  Reported([this] { HideToTray(); });
+}
+
+void TForm1::OnTaskbarCreated() {
+  Reported([this] {
+    // The new taskbar has none of the old icons: add ours again.
+    if (!tray_filled_ || ending_) return;
+    icon_shown_ = false;
+    if (!EnsureTrayIcon() && !platform_.FormVisible()) open1Click();
+  });
+}
+
+}  // namespace velmora

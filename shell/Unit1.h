@@ -1,0 +1,116 @@
+// The clock window TForm1: its creation sequence, the tick and paints, the tray icon
+// and its menu, and the menu's commands. Written against IPlatform only, so every
+// path runs under the tests' recording platform as it does on a desktop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "clock/face.h"
+#include "platform/canvas.h"
+#include "platform/datetime.h"
+#include "platform/shell_platform.h"
+
+namespace velmora {
+
+inline constexpr char ApplicationTitleText[] = "Velmora";
+inline constexpr char StartPictureFile[] = "aquarius.bmp";
+inline constexpr char OpenPictureFilter[] =
+    "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|"
+    "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+
+// Each tick is aimed this far past the next second boundary, so a timer that fires a
+// little early or late still lands inside the second it is meant to show.
+inline constexpr unsigned TickLeadMs = 20;
+
+// Delay from the reading `now` to TickLeadMs past the next second boundary.
+unsigned NextTickDelayMs(TDateTime now);
+
+// The version and the About text, with the version CMake passes in.
+const char* VelmoraVersion();
+std::string AboutText();
+
+// Copies `title` into the 64-byte tip field: at most 63 bytes, never cutting a UTF-8
+// character in two, always zero-terminated.
+void SetTrayTip(TNotifyIconData& data, const std::string& title);
+
+class TForm1 final : public TFormEvents, private LayerRepaint {
+ public:
+  // Reads the embedded form description; throws EVelmoraError if it is malformed.
+  explicit TForm1(IPlatform& platform, TimeSource time = &Time,
+                  std::string startPicture = StartPictureFile);
+
+  // Application.CreateForm: creates the hidden window from the form description,
+  // then runs FormCreate.
+  void CreateForm();
+  // Shows the clock. The first showing, whenever it comes, centres the window on the
+  // virtual desktop; later ones keep the place where it was left.
+  void Show();
+
+  // ---- event handlers. FormCreate reports its own errors; the others throw, and the
+  // TFormEvents entry points below report what escapes them.
+  void FormCreate();
+  void FormClose();
+  void Timer1Timer();
+  void PaintBox1Paint(TCanvas& canvas);
+  void PaintBox2Paint(TCanvas& canvas);
+  void open1Click();
+  void exit1Click();
+  void HideToTray();
+  void HandleColorClick();
+  void BackClick();
+  void N1Click();
+
+  // ---- TFormEvents
+  void OnPaint(TBitmap& surface) override;
+  void OnTimer() override;
+  void OnTrayCallback(std::uint32_t wParam, std::uint32_t lParam) override;
+  void OnMenuCommand(int index) override;
+  void OnClose() override;
+  void OnMinimize() override;
+  void OnTaskbarCreated() override;
+
+  ClockFace& Face() { return face_; }
+  const std::vector<std::string>& MenuCaptions() const { return menu_captions_; }
+  bool MinimizeHooked() const { return minimize_hooked_; }
+  bool TrayIconShown() const { return icon_shown_; }
+
+  TNotifyIconData TrayIconData;
+  TColorDialogState ColorDialog1;
+  TOpenPictureDialogState OpenPictureDialog1;
+
+ private:
+  using Handler = void (TForm1::*)();
+
+  void Repaint(TLayer layer) override;
+  template <class F>
+  void Reported(F&& f);
+  void CreationSequence();
+  void AddTrayIcon();
+  // Adds the icon if it is not shown; true when it is shown.
+  bool EnsureTrayIcon();
+  void ArmNextTick();
+
+  IPlatform& platform_;
+  TimeSource time_;
+  std::string start_picture_;
+  ClockFace face_;
+
+  // From the form description.
+  std::string caption_;
+  int left_ = 0;
+  int top_ = 0;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  std::vector<std::string> menu_captions_;
+  std::vector<Handler> menu_handlers_;
+
+  bool tray_filled_ = false;
+  bool icon_shown_ = false;
+  bool minimize_hooked_ = false;
+  bool placed_ = false;
+  bool ending_ = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,42 @@
+#include "shell/velmora_main.h"
+
+#include <exception>
+#include <optional>
+
+#include "platform/error.h"
+
+namespace velmora {
+
+int VelmoraMain(IPlatform& platform) {
+  return VelmoraMain(platform, TShellOptions{});
+}
+
+int VelmoraMain(IPlatform& platform, const TShellOptions& options) {
+  platform.SetApplicationTitle(ApplicationTitleText);
+  // A second copy ends at once and shows nothing; any other failure to make the mutex
+  // just leaves this run without single-instance protection.
+  if (platform.CreateInstanceMutex(InstanceMutexName)) return 0;
+
+  std::optional<TForm1> form;
+  try {
+    form.emplace(platform, options.Time, options.StartPicture);
+  } catch (const std::exception& e) {
+    // Only a broken embedded form description gets here; there is no window to run.
+    platform.ShowErrorBox(ErrorBoxText(e.what()));
+    return 1;
+  }
+  form->CreateForm();
+
+  // A start in the minimised show state goes straight to the tray; the window is
+  // then placed when it is first shown from there.
+  if (platform.StartupShowCommand() == SW_SHOWMINNOACTIVE_CMD) {
+    platform.MinimizeApplication();
+  } else {
+    form->Show();
+  }
+  platform.RunMessageLoop();
+  // The platform dispatches nothing to the form once its loop has returned.
+  return 0;
+}
+
+}  // namespace velmora

@@ -1,0 +1,24 @@
+// The program's main block, shared by every platform's entry point.
+#pragma once
+
+#include <string>
+
+#include "platform/datetime.h"
+#include "platform/shell_platform.h"
+#include "shell/Unit1.h"
+
+namespace velmora {
+
+inline constexpr char InstanceMutexName[] = "velmora";
+
+struct TShellOptions {
+  TimeSource Time = &velmora::Time;
+  std::string StartPicture = StartPictureFile;
+};
+
+// Title, single instance, the clock window and its creation sequence, the first
+// showing, then the message loop. Returns the process exit code.
+int VelmoraMain(IPlatform& platform);
+int VelmoraMain(IPlatform& platform, const TShellOptions& options);
+
+}  // namespace velmora

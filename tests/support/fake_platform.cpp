@@ -1,0 +1,257 @@
+#include "tests/support/fake_platform.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "platform/error.h"
+#include "tests/support/golden.h"
+
+namespace velmora::testing {
+
+void FakePlatform::FireTimer() {
+  ASSERT_TRUE(TimerArmed) << "no timer armed";
+  TimerArmed = false;
+  Events->OnTimer();
+}
+
+void FakePlatform::PaintNow() {
+  Invalidated = false;
+  if (FormShown) Paint();
+}
+
+bool FakePlatform::Called(const std::string& call) const {
+  return std::find(Calls.begin(), Calls.end(), call) != Calls.end();
+}
+
+void FakePlatform::Paint() {
+  TBitmap surface(Size.ClientWidth, Size.ClientHeight);
+  for (int y = 0; y < surface.Height(); ++y) {
+    for (int x = 0; x < surface.Width(); ++x) surface.SetPixel(x, y, FakeBtnFace);
+  }
+  PaintTimes.push_back(Now);
+  Events->OnPaint(surface);
+  LastFrame = surface;
+}
+
+void FakePlatform::SetApplicationTitle(const std::string& title) {
+  Calls.push_back("SetApplicationTitle(" + title + ")");
+  Title = title;
+}
+
+void FakePlatform::MakeApplicationToolWindow() {
+  Calls.push_back("MakeApplicationToolWindow");
+}
+
+void FakePlatform::ShowApplicationWindow(int showCommand) {
+  Calls.push_back("ShowApplicationWindow(" + std::to_string(showCommand) + ")");
+  if (showCommand == SW_SHOWNORMAL_CMD) {
+    AppWindowShown = true;
+    AppMinimized = false;
+  } else if (showCommand == SW_HIDE_CMD) {
+    AppWindowShown = false;
+  }
+}
+
+void FakePlatform::MinimizeApplication() {
+  Calls.push_back("MinimizeApplication");
+  if (AppMinimized) return;
+  AppMinimized = true;
+  Events->OnMinimize();
+}
+
+void FakePlatform::RunMessageLoop() {
+  Calls.push_back("RunMessageLoop");
+  if (LoopScript) LoopScript(*this);
+}
+
+void FakePlatform::ProcessMessages() {
+  Calls.push_back("ProcessMessages");
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(Waiting);
+  for (auto& message : waiting) message();
+}
+
+void FakePlatform::Terminate() {
+  Calls.push_back("Terminate");
+  Terminated = true;
+}
+
+bool FakePlatform::CreateInstanceMutex(const std::string& name) {
+  Calls.push_back("CreateInstanceMutex(" + name + ")");
+  return MutexExists;
+}
+
+void FakePlatform::CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
+                              int clientWidth, int clientHeight) {
+  Calls.push_back("CreateForm(" + caption + "," + std::to_string(left) + "," + std::to_string(top) +
+                  "," + std::to_string(clientWidth) + "," + std::to_string(clientHeight) + ")");
+  Events = &events;
+  Position = {left, top};
+}
+
+void FakePlatform::SetFormEllipticRegion(const TRect& box) {
+  Calls.push_back("SetFormEllipticRegion(" + std::to_string(box.Left) + "," +
+                  std::to_string(box.Top) + "," + std::to_string(box.Right) + "," +
+                  std::to_string(box.Bottom) + ")");
+}
+
+void FakePlatform::MoveForm(int left, int top) {
+  Calls.push_back("MoveForm(" + std::to_string(left) + "," + std::to_string(top) + ")");
+  Position = {left, top};
+}
+
+void FakePlatform::ShowForm() {
+  Calls.push_back("ShowForm");
+  FormShown = true;
+  Paint();  // a window being shown is painted whole
+}
+
+void FakePlatform::HideForm() {
+  Calls.push_back("HideForm");
+  FormShown = false;
+}
+
+void FakePlatform::RepaintForm() {
+  Calls.push_back("RepaintForm");
+  if (FormShown) Paint();
+}
+
+void FakePlatform::InvalidateForm() {
+  Calls.push_back("InvalidateForm");
+  Invalidated = true;
+}
+
+void FakePlatform::ArmTimer(unsigned delayMs) {
+  if (TimerFails) throw EVelmoraError("Not enough timers available");
+  Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
+  TimerDelays.push_back(delayMs);
+  TimerArmed = true;
+}
+
+bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
+  NotifyRecords.push_back(data);
+  if (action == TNotifyAction::Delete) {
+    Calls.push_back("NotifyIcon(Delete)");
+    IconShown = false;
+    return true;
+  }
+  Calls.push_back("NotifyIcon(Add)");
+  if (NotifyAddSucceeds) IconShown = true;
+  return NotifyAddSucceeds;
+}
+
+void FakePlatform::SetForegroundForm() {
+  Calls.push_back("SetForegroundForm");
+}
+
+void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
+  Calls.push_back("PopupMenu(" + std::to_string(at.X) + "," + std::to_string(at.Y) + ")");
+  Menus.push_back(captions);
+}
+
+void FakePlatform::ShowErrorBox(const std::string& text) {
+  Calls.push_back("ShowErrorBox(" + text + ")");
+  ErrorBoxes.push_back(text);
+}
+
+void FakePlatform::ShowMessage(const std::string& text) {
+  Calls.push_back("ShowMessage");
+  Messages.push_back(text);
+}
+
+bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
+  Calls.push_back("ExecuteColorDialog");
+  ColorDialogOpenedWith.push_back(state);
+  if (!ColorAnswer) {
+    // A user may move the selection about before cancelling; nothing promises that
+    // the dialog puts it back.
+    state.Color = 0x123456;
+    state.CustomColors[0] = 0x123456;
+    return false;
+  }
+  state.Color = *ColorAnswer;
+  state.CustomColors[0] = *ColorAnswer;
+  return true;
+}
+
+bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  Calls.push_back("ExecuteOpenPictureDialog");
+  PictureDialogOpenedWith.push_back(state);
+  if (!FileAnswer) {
+    state.FileName = "typed then cancelled";
+    state.FilterIndex = 4;
+    return false;
+  }
+  state.FileName = *FileAnswer;
+  state.FilterIndex = FilterIndexAnswer;
+  return true;
+}
+
+std::string TestFilePath(const std::string& name) { return TestOutputDir() + "/" + name; }
+
+std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+  const std::string path = TestFilePath(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color) {
+  const int row = (width * 3 + 3) / 4 * 4;
+  const int image = row * height;
+  const int size = 54 + image;
+  std::vector<std::uint8_t> b;
+  auto u16 = [&b](int v) {
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    b.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+  };
+  auto u32 = [&](int v) {
+    u16(v & 0xFFFF);
+    u16((v >> 16) & 0xFFFF);
+  };
+  b.push_back('B');
+  b.push_back('M');
+  u32(size);
+  u32(0);
+  u32(54);
+  u32(40);
+  u32(width);
+  u32(height);
+  u16(1);   // planes
+  u16(24);  // bits per pixel
+  u32(0);   // BI_RGB
+  u32(image);
+  u32(2835);
+  u32(2835);
+  u32(0);
+  u32(0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      b.push_back(GetBValue(color));
+      b.push_back(GetGValue(color));
+      b.push_back(GetRValue(color));
+    }
+    for (int pad = width * 3; pad < row; ++pad) b.push_back(0);
+  }
+  return b;
+}
+
+bool BitmapReaderAvailable() {
+  // Named after the running test: test processes run side by side.
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name = info != nullptr
+                               ? std::string(info->test_suite_name()) + "." + info->name()
+                               : std::string("none");
+  const std::string path =
+      WriteTestFile("reader_probe_" + name + ".bmp", SolidBmp24(2, 2, 0x0000FF));
+  TBitmap probe;
+  try {
+    probe.LoadFromFile(path);
+  } catch (const EVelmoraError&) {
+    return false;
+  }
+  return probe.Width() == 2 && probe.Height() == 2 && probe.Pixel(0, 0) == 0x0000FF;
+}
+
+}  // namespace velmora::testing

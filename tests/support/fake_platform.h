@@ -1,0 +1,129 @@
+// A recording stand-in for the desktop: every command the shell gives is logged in
+// order, queries and dialogs answer from settable fields, and the clock is a plain
+// value the test moves. Paints are synchronous and keep the last composed frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/bitmap.h"
+#include "platform/datetime.h"
+#include "platform/shell_platform.h"
+
+namespace velmora::testing {
+
+// The window's background colour the fake fills a paint surface with before OnPaint.
+inline constexpr TColor FakeBtnFace = 0xF0F0F0;
+
+inline constexpr THandle FakeFormHandle = 0x1234;
+inline constexpr THandle FakeApplicationHandle = 0x5678;
+inline constexpr THandle FakeApplicationIcon = 0x9ABC;
+
+class FakePlatform final : public IPlatform {
+ public:
+  // ---- answers
+  bool MutexExists = false;
+  int StartupShow = SW_SHOWNORMAL_CMD;
+  TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
+  TPoint Desktop{1920, 1080};
+  TPoint Cursor{1700, 1050};
+  bool NotifyAddSucceeds = true;
+  bool TimerFails = false;
+  std::optional<TColor> ColorAnswer;      // nullopt: the user cancels
+  std::optional<std::string> FileAnswer;  // nullopt: the user cancels
+  int FilterIndexAnswer = 1;
+  TDateTime Now = 0.0;
+  // Runs inside RunMessageLoop, standing for what the user does meanwhile.
+  std::function<void(FakePlatform&)> LoopScript;
+  // Messages already waiting: ProcessMessages handles them.
+  std::vector<std::function<void()>> Waiting;
+
+  // ---- records
+  std::vector<std::string> Calls;
+  std::vector<TNotifyIconData> NotifyRecords;
+  std::vector<unsigned> TimerDelays;
+  std::vector<std::string> ErrorBoxes;
+  std::vector<std::string> Messages;
+  std::vector<std::vector<std::string>> Menus;
+  std::vector<TColorDialogState> ColorDialogOpenedWith;
+  std::vector<TOpenPictureDialogState> PictureDialogOpenedWith;
+  std::vector<TDateTime> PaintTimes;  // Now at each composed paint
+  TBitmap LastFrame;
+
+  // ---- state
+  TFormEvents* Events = nullptr;
+  std::string Title;
+  TPoint Position{};
+  bool FormShown = false;
+  bool AppMinimized = false;
+  bool AppWindowShown = false;
+  bool IconShown = false;
+  bool TimerArmed = false;
+  bool Invalidated = false;
+  bool Terminated = false;
+
+  TimeSource Clock() {
+    return [this] { return Now; };
+  }
+  // The armed one-shot timer comes due.
+  void FireTimer();
+  // The paint the system sends for an invalidated or uncovered window.
+  void PaintNow();
+  bool Called(const std::string& call) const;
+
+  // ---- IPlatform
+  void SetApplicationTitle(const std::string& title) override;
+  std::string ApplicationTitle() const override { return Title; }
+  THandle ApplicationHandle() const override { return FakeApplicationHandle; }
+  THandle ApplicationIcon() const override { return FakeApplicationIcon; }
+  void MakeApplicationToolWindow() override;
+  void ShowApplicationWindow(int showCommand) override;
+  int StartupShowCommand() const override { return StartupShow; }
+  void MinimizeApplication() override;
+  void RunMessageLoop() override;
+  void ProcessMessages() override;
+  void Terminate() override;
+  bool CreateInstanceMutex(const std::string& name) override;
+  void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
+                  int clientWidth, int clientHeight) override;
+  THandle FormHandle() const override { return FakeFormHandle; }
+  TFormSize FormSize() const override { return Size; }
+  void SetFormEllipticRegion(const TRect& box) override;
+  TPoint FormPosition() const override { return Position; }
+  void MoveForm(int left, int top) override;
+  void ShowForm() override;
+  void HideForm() override;
+  bool FormVisible() const override { return FormShown; }
+  void RepaintForm() override;
+  void InvalidateForm() override;
+  TPoint VirtualDesktopSize() const override { return Desktop; }
+  void ArmTimer(unsigned delayMs) override;
+  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) override;
+  TPoint CursorPos() const override { return Cursor; }
+  void SetForegroundForm() override;
+  void PopupMenu(const std::vector<std::string>& captions, TPoint at) override;
+  void ShowErrorBox(const std::string& text) override;
+  void ShowMessage(const std::string& text) override;
+  bool ExecuteColorDialog(TColorDialogState& state) override;
+  bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override;
+
+ private:
+  void Paint();
+};
+
+// ---- small files for the picture paths
+
+// The path of `name` in the test output folder.
+std::string TestFilePath(const std::string& name);
+// Writes `bytes` to a file named `name` in the test output folder; returns its path.
+std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
+// A bottom-up 24-bit Windows bitmap filled with one colour.
+std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color);
+// True once the bitmap reader decodes a plain 24-bit file (it is being written
+// alongside the shell; until then every load fails).
+bool BitmapReaderAvailable();
+
+}  // namespace velmora::testing
