@@ -1,0 +1,95 @@
+# shellcheck shell=bash
+# Private Xvfb display and Wine prefix for running the Windows build. Source this file,
+# then call wine_env_start <state-dir>; wine_env_stop runs from the EXIT trap it installs.
+#
+# Everything started here is ended by its own process id (Xvfb) or through its own
+# WINEPREFIX (wineserver -k), so other displays and prefixes on the machine are never
+# touched.
+
+WINE_ENV_XVFB_PID=""
+WINE_ENV_STATE=""
+WINE_ENV_EXTRA_PIDS=()
+
+wine_env_log() { echo "wine-env: $*" >&2; }
+
+# Kills a process this script started, then waits for it so no zombie is left.
+wine_env_kill_pid() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  wait "$pid" 2>/dev/null || true
+}
+
+wine_env_stop() {
+  local pid
+  # Ends every Windows process of this prefix (the clock, the driver, explorer).
+  if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
+    timeout 20 wineserver -k 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true
+  fi
+  for pid in "${WINE_ENV_EXTRA_PIDS[@]}"; do wine_env_kill_pid "$pid"; done
+  WINE_ENV_EXTRA_PIDS=()
+  wine_env_kill_pid "$WINE_ENV_XVFB_PID"
+  WINE_ENV_XVFB_PID=""
+}
+
+# Starts Xvfb on a display number the server picks itself (-displayfd), so two runs
+# on one machine never collide, and waits until it answers.
+wine_env_start_display() {
+  local dir=$1 num="" i
+  rm -f "$dir/display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  WINE_ENV_XVFB_PID=$!
+  for i in $(seq 200); do
+    num=$(tr -dc '0-9' <"$dir/display" 2>/dev/null || true)
+    [ -n "$num" ] && break
+    kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$num" ]; then
+    wine_env_log "Xvfb did not start:"; cat "$dir/xvfb.log" >&2
+    return 1
+  fi
+  export DISPLAY=":$num"
+  for i in $(seq 200); do
+    xdpyinfo >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  wine_env_log "display $DISPLAY does not answer"
+  return 1
+}
+
+# Creates a fresh prefix under <dir>/prefix and keeps its wine server running until
+# wine_env_stop, so each program start does not pay for a new server.
+wine_env_start_prefix() {
+  local dir=$1
+  export WINEPREFIX="$dir/prefix"
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDEBUG=-all
+  export WINEARCH=win64
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  if ! timeout 300 wine wineboot -i >"$dir/wineboot.log" 2>&1; then
+    wine_env_log "wineboot failed:"; cat "$dir/wineboot.log" >&2
+    return 1
+  fi
+  # wineboot returns before the prefix's background processes settle.
+  timeout 120 wine cmd /c exit 0 >/dev/null 2>&1 || true
+}
+
+# wine_env_start <state-dir>: display and prefix; installs the cleanup trap.
+wine_env_start() {
+  mkdir -p "$1"
+  WINE_ENV_STATE=$(cd "$1" && pwd)  # Wine wants an absolute WINEPREFIX
+  trap 'wine_env_stop' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  wine_env_start_display "$WINE_ENV_STATE"
+  wine_env_start_prefix "$WINE_ENV_STATE"
+}
