@@ -187,7 +187,9 @@ bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   return true;
 }
 
-std::string TestFilePath(const std::string& name) { return TestOutputDir() + "/" + name; }
+std::string TestFilePath(const std::string& name) {
+  return TestOutputDir() + "/" + name;
+}
 
 std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = TestFilePath(name);
