@@ -85,6 +85,7 @@ faces=()
 face_error=""
 if [ -s "$work/times.txt" ]; then
   while read -r t; do
+    t=${t%$'\r'}
     f="$work/faces/face-${t//:/}.ppm"
     if ! "$face_tool" --time "$t" --picture "$work/good/aquarius.bmp" --out "$f" \
          2>>"$state/face-tool.stderr"; then

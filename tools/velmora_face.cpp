@@ -25,6 +25,7 @@ struct Options {
   int width = DesignClientWidth;
   int height = DesignClientHeight;
   bool hands = true;
+  std::string picture;
   std::string out;
 };
 
@@ -88,6 +89,8 @@ int main(int argc, char** argv) {
       if (!value(v) || !ParseColor(v, opt.color)) return Fail("bad --color");
     } else if (arg == "--size") {
       if (!value(v) || !ParseSize(v, opt.width, opt.height)) return Fail("bad --size");
+    } else if (arg == "--picture") {
+      if (!value(opt.picture)) return Fail("bad --picture");
     } else if (arg == "--no-hands") {
       opt.hands = false;
     } else if (arg == "--out") {
@@ -104,12 +107,15 @@ int main(int argc, char** argv) {
   const TDateTime at = opt.time >= 0 ? opt.time : Time();
   ClockFace face([at] { return at; }, opt.width, opt.height);
   face.HandColor = opt.color;
-  face.BackBitmap = BuiltInPattern();
-  face.DrawDial();
-
-  TBitmap out = face.Image1();
-  if (opt.hands) face.PaintFace(out);
   try {
+    if (opt.picture.empty()) {
+      face.BackBitmap = BuiltInPattern();
+    } else {
+      face.BackBitmap.LoadFromFile(opt.picture);
+    }
+    face.DrawDial();
+    TBitmap out = face.Image1();
+    if (opt.hands) face.PaintFace(out);
     SaveImage(out, opt.out);
   } catch (const EVelmoraError& e) {
     std::cerr << ErrorBoxText(e.Message()) << "\n";

@@ -716,7 +716,7 @@ void CaptureFace(HWND clock, const std::wstring& capture_path, const std::wstrin
   SYSTEMTIME after{};
   GetLocalTime(&after);
   bool ok = img && SavePpm(*img, capture_path);
-  FILE* f = _wfopen(times_path.c_str(), L"w");
+  FILE* f = _wfopen(times_path.c_str(), L"wb");
   if (f) {
     // The face on screen was painted at the tick before the capture at the earliest.
     FILETIME ft{};
