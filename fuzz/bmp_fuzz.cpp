@@ -1,0 +1,35 @@
+// Feeds arbitrary bytes to the bitmap reader. Besides the sanitizers' checks it holds
+// the reader to its contract: either a picture of the size the header gave, or an
+// error that leaves the target picture untouched.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "platform/bmp_reader.h"
+#include "platform/error.h"
+
+namespace {
+
+// Pictures legitimately as large as the real limit (an RLE file of a few bytes may
+// claim 16384 x 16384) would only slow the search down; 4 Mpixels covers every path.
+constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 22;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using velmora::TBitmap;
+  TBitmap sentinel(2, 3);
+  sentinel.SetPixel(1, 2, 0x123456);
+  TBitmap pic = sentinel;
+  try {
+    velmora::DecodeBmp(std::span(data, size), pic, kFuzzMaxPixels);
+    const auto pixels = static_cast<std::uint64_t>(pic.Width()) *
+                        static_cast<std::uint64_t>(pic.Height());
+    if (size == 0 ? !pic.Empty() : (pic.Empty() || pixels > kFuzzMaxPixels)) std::abort();
+    if (pic.Pixels().size() != pixels) std::abort();
+  } catch (const velmora::EVelmoraError&) {
+    if (!(pic == sentinel)) std::abort();
+  }
+  return 0;
+}

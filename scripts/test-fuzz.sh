@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the bitmap reader's fuzz target with clang (the fuzz preset: libFuzzer, ASan
+# and UBSan) and runs it for a bounded time, about a minute by default
+# (FUZZ_SECONDS=N to change). The seed corpus, plus the BMP test collection when it
+# sits beside the source tree, starts the search; new inputs go to build/fuzz only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-60}
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target bmp_fuzz bmp_fuzz_repro
+
+bin=build/fuzz/fuzz
+work=build/fuzz/corpus-bmp
+mkdir -p "$work" build/fuzz/artifacts
+
+# The reproducer replays the seeds first: a quick sign that the plain build works.
+"$bin/bmp_fuzz_repro" fuzz/corpus/bmp >/dev/null
+
+extra=()
+for kind in g q b x; do
+  [ -d "../shared/bmpsuite/$kind" ] && extra+=("../shared/bmpsuite/$kind")
+done
+
+"$bin/bmp_fuzz" "$work" fuzz/corpus/bmp "${extra[@]}" \
+  -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
+  -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1
