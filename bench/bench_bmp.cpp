@@ -1,0 +1,187 @@
+// Decode speed of the bitmap reader for large pictures, each beside a memcpy of the
+// same file bytes (the floor any decoder of that file stands on), and the cost of
+// refusing hostile headers that claim enormous pictures.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/bmp_reader.h"
+#include "platform/error.h"
+
+namespace {
+
+using velmora::TBitmap;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kSide = 2048;
+
+void Put16(Bytes& b, unsigned v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+Bytes Header(int width, int height, unsigned bits, std::uint32_t compression, std::uint32_t colours,
+             std::size_t pixelBytes) {
+  const std::uint32_t off = 14 + 40 + 4 * colours;
+  Bytes b{'B', 'M'};
+  Put32(b, static_cast<std::uint32_t>(off + pixelBytes));
+  Put32(b, 0);
+  Put32(b, off);
+  Put32(b, 40);
+  Put32(b, static_cast<std::uint32_t>(width));
+  Put32(b, static_cast<std::uint32_t>(height));
+  Put16(b, 1);
+  Put16(b, bits);
+  Put32(b, compression);
+  for (int i = 0; i < 3; ++i) Put32(b, 0);
+  Put32(b, colours);
+  Put32(b, 0);
+  for (std::uint32_t i = 0; i < colours; ++i) Put32(b, i * 0x010203u);
+  return b;
+}
+
+// A smooth gradient with some texture, like a photograph's rows.
+Bytes Make24() {
+  const std::size_t stride = (kSide * 3 + 3) / 4 * 4;
+  Bytes f = Header(kSide, kSide, 24, 0, 0, stride * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) {
+      f.push_back(static_cast<std::uint8_t>(x + y));
+      f.push_back(static_cast<std::uint8_t>(x ^ y));
+      f.push_back(static_cast<std::uint8_t>(y * 3));
+    }
+    f.resize(f.size() + stride - kSide * 3, 0);
+  }
+  return f;
+}
+
+Bytes Make8() {
+  Bytes f = Header(kSide, kSide, 8, 0, 256, std::size_t{kSide} * kSide);
+  for (int y = 0; y < kSide; ++y) {
+    for (int x = 0; x < kSide; ++x) f.push_back(static_cast<std::uint8_t>((x / 3) ^ y));
+  }
+  return f;
+}
+
+// Runs of 1 to 32 pixels with an absolute stretch now and then, as paint programs
+// write flat-coloured pictures.
+Bytes MakeRle8() {
+  Bytes data;
+  for (int y = 0; y < kSide; ++y) {
+    int x = 0;
+    unsigned k = static_cast<unsigned>(y);
+    while (x < kSide) {
+      k = k * 1103515245u + 12345u;
+      if ((k >> 16) % 8 == 0 && kSide - x >= 6) {
+        data.insert(data.end(), {0, 6});
+        for (int i = 0; i < 6; ++i) data.push_back(static_cast<std::uint8_t>(k >> (i + 8)));
+        x += 6;
+      } else {
+        const int run = std::min(static_cast<int>(1 + (k >> 20) % 32), kSide - x);
+        data.push_back(static_cast<std::uint8_t>(run));
+        data.push_back(static_cast<std::uint8_t>(k >> 24));
+        x += run;
+      }
+    }
+    data.insert(data.end(), {0, 0});
+  }
+  data.insert(data.end(), {0, 1});
+  Bytes f = Header(kSide, kSide, 8, 1, 256, data.size());
+  f.insert(f.end(), data.begin(), data.end());
+  return f;
+}
+
+void Decode(benchmark::State& state, const Bytes& file) {
+  TBitmap pic;
+  for (auto _ : state) {
+    velmora::DecodeBmp(file, pic);
+    benchmark::DoNotOptimize(pic.Pixels().data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size()));
+  state.counters["Mpixel/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kSide * kSide / 1e6, benchmark::Counter::kIsRate);
+}
+
+void Copy(benchmark::State& state, const Bytes& file) {
+  Bytes to(file.size());
+  for (auto _ : state) {
+    std::memcpy(to.data(), file.data(), file.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size()));
+}
+
+const Bytes& File24() {
+  static const Bytes f = Make24();
+  return f;
+}
+const Bytes& File8() {
+  static const Bytes f = Make8();
+  return f;
+}
+const Bytes& FileRle8() {
+  static const Bytes f = MakeRle8();
+  return f;
+}
+
+void BM_DecodeBmp24(benchmark::State& s) {
+  Decode(s, File24());
+}
+void BM_MemcpyBmp24(benchmark::State& s) {
+  Copy(s, File24());
+}
+void BM_DecodeBmp8(benchmark::State& s) {
+  Decode(s, File8());
+}
+void BM_MemcpyBmp8(benchmark::State& s) {
+  Copy(s, File8());
+}
+void BM_DecodeBmpRle8(benchmark::State& s) {
+  Decode(s, FileRle8());
+}
+void BM_MemcpyBmpRle8(benchmark::State& s) {
+  Copy(s, FileRle8());
+}
+BENCHMARK(BM_DecodeBmp24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyBmp24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyBmp8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmpRle8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyBmpRle8)->Unit(benchmark::kMillisecond);
+
+// Headers claiming 3,000,000 x 2,000,000 pixels: refused in nanoseconds, so nothing
+// of the claimed 24 GB is allocated or touched.
+void Refuse(benchmark::State& state, const Bytes& file) {
+  TBitmap pic;
+  for (auto _ : state) {
+    try {
+      velmora::DecodeBmp(file, pic);
+    } catch (const velmora::EVelmoraError& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+  }
+}
+void BM_RefuseHugeClaim24Bytes(benchmark::State& s) {
+  Bytes f = Header(3'000'000, 2'000'000, 24, 0, 0, 0);
+  f.resize(24);
+  Refuse(s, f);
+}
+void BM_RefuseHugeClaimWholeHeader(benchmark::State& s) {
+  Refuse(s, Header(3'000'000, 2'000'000, 24, 0, 0, 0));
+}
+void BM_RefuseMaxSizeWithoutPixels(benchmark::State& s) {
+  Refuse(s, Header(16384, 16384, 24, 0, 0, 0));
+}
+BENCHMARK(BM_RefuseHugeClaim24Bytes);
+BENCHMARK(BM_RefuseHugeClaimWholeHeader);
+BENCHMARK(BM_RefuseMaxSizeWithoutPixels);
+
+}  // namespace
