@@ -1,0 +1,43 @@
+#include "platform/win32/modal_scope.h"
+
+namespace velmora::win32 {
+
+namespace {
+
+constexpr UINT kZOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+bool IsTopmost(HWND hwnd) {
+  return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+}  // namespace
+
+TModalScope::TModalScope(HWND application, HWND form)
+    : application_(application), form_(form), outermost_(depth_ == 0) {
+  ++depth_;
+  if (!outermost_) return;
+  // Trap: EnableWindow returns whether the window WAS disabled, not success.
+  if (application_ != nullptr) application_was_enabled_ = !EnableWindow(application_, FALSE);
+  if (form_ != nullptr) {
+    form_was_enabled_ = !EnableWindow(form_, FALSE);
+    form_was_topmost_ = IsTopmost(form_);
+    // A topmost clock would cover the box, which is not topmost. Taking the state
+    // away puts the clock at the top of the ordinary band, and the box, created
+    // and activated after this, comes above it.
+    if (form_was_topmost_) SetWindowPos(form_, HWND_NOTOPMOST, 0, 0, 0, 0, kZOrderOnly);
+  }
+}
+
+TModalScope::~TModalScope() {
+  --depth_;
+  if (!outermost_) return;
+  // Restore only what this scope changed: a window that was already disabled (by a
+  // box the system opened on its own) stays so.
+  if (application_ != nullptr && application_was_enabled_) EnableWindow(application_, TRUE);
+  if (form_ != nullptr) {
+    if (form_was_enabled_) EnableWindow(form_, TRUE);
+    if (form_was_topmost_) SetWindowPos(form_, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
+  }
+}
+
+}  // namespace velmora::win32
