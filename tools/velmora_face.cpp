@@ -25,7 +25,7 @@ struct Options {
   int width = DesignClientWidth;
   int height = DesignClientHeight;
   bool hands = true;
-  std::string picture;
+  std::string picture = "aquarius.bmp";  // like the clock: from the current directory
   std::string out;
 };
 
@@ -52,18 +52,6 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   char x = 0;
   if (std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x') return false;
   return w > 0 && h > 0 && w <= 4096 && h <= 4096;
-}
-
-// A small checker picture standing in for "aquarius.bmp" until a picture is given.
-TBitmap BuiltInPattern() {
-  TBitmap p(16, 16);
-  for (int y = 0; y < 16; ++y) {
-    for (int x = 0; x < 16; ++x) {
-      const bool dark = ((x / 4) + (y / 4)) % 2 == 0;
-      p.SetPixel(x, y, dark ? RGBColor(0x40, 0x80, 0xC0) : RGBColor(0xE0, 0xF0, 0xFF));
-    }
-  }
-  return p;
 }
 
 int Fail(const std::string& message) {
@@ -108,11 +96,13 @@ int main(int argc, char** argv) {
   ClockFace face([at] { return at; }, opt.width, opt.height);
   face.HandColor = opt.color;
   try {
-    if (opt.picture.empty()) {
-      face.BackBitmap = BuiltInPattern();
-    } else {
-      face.BackBitmap.LoadFromFile(opt.picture);
-    }
+    face.BackBitmap.LoadFromFile(opt.picture);
+  } catch (const EVelmoraError& e) {
+    // What the clock's error box would say; no file is written.
+    std::cerr << ErrorBoxText(e.Message()) << "\n";
+    return 2;
+  }
+  try {
     face.DrawDial();
     TBitmap out = face.Image1();
     if (opt.hands) face.PaintFace(out);
