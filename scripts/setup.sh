@@ -5,7 +5,7 @@ set -euo pipefail
 
 what=${1:-all}
 native=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-        imagemagick)
+        imagemagick libpng-dev)
 windows=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick)
 
 case "$what" in
