@@ -6,7 +6,8 @@ set -euo pipefail
 what=${1:-all}
 native=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
         imagemagick libpng-dev)
-windows=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick)
+windows=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
+         fonts-wqy-microhei)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
