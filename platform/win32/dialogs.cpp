@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -58,6 +60,16 @@ class TDialogTemplate {
 
   const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
 
+  // A copy in fixed global memory, whose handle is also its address: what
+  // OFN_ENABLETEMPLATEHANDLE expects in hInstance, whichever way the system reads the
+  // handle (locking it, or taking it as the template's address). Free with GlobalFree.
+  HGLOBAL CopyToGlobal() const {
+    const std::size_t bytes = words_.size() * sizeof(WORD);
+    HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
+    if (block) std::memcpy(block, words_.data(), bytes);
+    return block;
+  }
+
  private:
   void PushWord(WORD w) { words_.push_back(w); }
   void PushShort(short s) { words_.push_back(static_cast<WORD>(s)); }
@@ -72,8 +84,8 @@ class TDialogTemplate {
 
 // ---------------------------------------------------------------- the previewed picture
 
-// Whole files above this size are not read for a preview (metafiles are read whole).
-constexpr std::uint64_t kMaxPreviewFileBytes = 64ull << 20;
+// Metafiles are read whole into memory for the conversion; larger ones get no preview.
+constexpr std::uint64_t kMaxMetafileBytes = 64ull << 20;
 
 // Reads up to `limit` bytes from the start of an open file.
 std::vector<std::uint8_t> ReadHead(HANDLE file, std::size_t limit) {
@@ -114,15 +126,15 @@ class TPreviewPicture {
     if (file == INVALID_HANDLE_VALUE) return;
     // Only plain files: a device or pipe could block the read.
     LARGE_INTEGER size{};
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart <= 0 ||
-        static_cast<std::uint64_t>(size.QuadPart) > kMaxPreviewFileBytes) {
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart <= 0) {
       CloseHandle(file);
       return;
     }
     const std::vector<std::uint8_t> head = ReadHead(file, kPictureSniffBytes);
     const TPictureKind kind = SniffPictureKind(head);
     std::vector<std::uint8_t> whole;
-    if (kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) {
+    if ((kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) &&
+        static_cast<std::uint64_t>(size.QuadPart) <= kMaxMetafileBytes) {
       SetFilePointer(file, 0, nullptr, FILE_BEGIN);
       whole = ReadHead(file, static_cast<std::size_t>(size.QuadPart));
     }
@@ -222,8 +234,10 @@ class TPreviewPicture {
     metafile_ = metafile;
     if (!metafile_) return;
     ENHMETAHEADER header{};
-    if (GetEnhMetaFileHeader(metafile_, sizeof header, &header) < sizeof header - sizeof(DWORD))
-      return;
+    // Trap: older files carry a shorter header (88 bytes, up to szlMillimeters, the
+    // last field read here) and the call copies only what the file has.
+    constexpr UINT kFieldsUsed = offsetof(ENHMETAHEADER, szlMillimeters) + sizeof(SIZEL);
+    if (GetEnhMetaFileHeader(metafile_, sizeof header, &header) < kFieldsUsed) return;
     const LONG frameW = header.rclFrame.right - header.rclFrame.left;
     const LONG frameH = header.rclFrame.bottom - header.rclFrame.top;
     if (frameW > 0 && frameH > 0 && header.szlMillimeters.cx > 0 && header.szlMillimeters.cy > 0) {
@@ -621,6 +635,7 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
   TDialogTemplate panelTemplate(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL,
                                 kMarkerWidth + kPanelWidth, kHeight);
   panelTemplate.AddStatic(stc32, WS_CHILD, 0, 0, kMarkerWidth, kHeight);
+  HGLOBAL templateBlock = panelTemplate.CopyToGlobal();
   TPreviewPanel panel;
 
   OPENFILENAMEW ofn{};
@@ -633,12 +648,14 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_HIDEREADONLY;
   const DWORD previewFlags = OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
-  // With OFN_ENABLETEMPLATEHANDLE, hInstance carries the template block itself.
-  ofn.hInstance = reinterpret_cast<HINSTANCE>(const_cast<DLGTEMPLATE*>(panelTemplate.Get()));
-  ofn.lpfnHook = OpenPictureHook;
-  ofn.lCustData = reinterpret_cast<LPARAM>(&panel);
+  if (templateBlock) {
+    // With OFN_ENABLETEMPLATEHANDLE, hInstance carries the template block, not a module.
+    ofn.Flags |= previewFlags;
+    ofn.hInstance = static_cast<HINSTANCE>(templateBlock);
+    ofn.lpfnHook = OpenPictureHook;
+    ofn.lCustData = reinterpret_cast<LPARAM>(&panel);
+  }
 
-  ofn.Flags |= previewFlags;
   BOOL confirmed = GetOpenFileNameW(&ofn);
   if (!confirmed) {
     const DWORD error = CommDlgExtendedError();
@@ -646,14 +663,17 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
       // The remembered name is refused as a start (its folder may be gone): start empty.
       file[0] = L'\0';
       confirmed = GetOpenFileNameW(&ofn);
-    } else if (error != 0 && error < 0x1000 /* the CDERR_ range: set-up failures */) {
-      // The dialog would not take the panel: better a dialog without preview than none.
+    } else if ((ofn.Flags & previewFlags) != 0 &&
+               ((error >= 0x0001 && error <= 0x0FFF) || error == CDERR_DIALOGFAILURE)) {
+      // A set-up failure (CDERR_*): the dialog would not take the panel. Better a
+      // dialog without the preview than none.
       ofn.Flags &= ~previewFlags;
       ofn.hInstance = nullptr;
       ofn.lpfnHook = nullptr;
       confirmed = GetOpenFileNameW(&ofn);
     }
   }
+  if (templateBlock) GlobalFree(templateBlock);
   if (!confirmed) return false;
   state.FileName = WideToUtf8(std::wstring(file.data()));
   if (count > 0) state.FilterIndex = static_cast<int>(ofn.nFilterIndex);
