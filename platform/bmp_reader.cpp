@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <new>
 #include <vector>
 
 #include "platform/error.h"
@@ -344,10 +345,14 @@ void DecodeBmp(std::span<const std::uint8_t> data, TBitmap& out, std::uint64_t m
   Palette pal;
   const Layout L = ReadLayout(file, pal, maxPixels);
   TBitmap img;
-  if (L.compression == kBiRle8 || L.compression == kBiRle4) {
-    DecodeRle(file, L, pal, img);
-  } else {
-    DecodeUncompressed(file, L, pal, img);
+  try {
+    if (L.compression == kBiRle8 || L.compression == kBiRle4) {
+      DecodeRle(file, L, pal, img);
+    } else {
+      DecodeUncompressed(file, L, pal, img);
+    }
+  } catch (const std::bad_alloc&) {
+    throw EVelmoraError(OutOfMemoryMessage());
   }
   out.Swap(img);
 }
@@ -357,7 +362,12 @@ void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-  const std::vector<std::uint8_t> data = ReadWholeFile(FullPathName(path));
+  std::vector<std::uint8_t> data;
+  try {
+    data = ReadWholeFile(FullPathName(path), kMaxFileBytes);
+  } catch (const std::bad_alloc&) {
+    throw EVelmoraError(OutOfMemoryMessage());
+  }
   DecodeBmp(data, *this);
 }
 

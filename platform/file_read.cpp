@@ -1,5 +1,6 @@
 #include "platform/file_read.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/error.h"
@@ -71,7 +72,12 @@ std::string FullPathName(const std::string& name) {
   return Narrow(full.data(), got);
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
+std::string OutOfMemoryMessage() {
+  return "System Error.  Code: " + std::to_string(ERROR_NOT_ENOUGH_MEMORY) + ".\r\n" +
+         SystemReason(ERROR_NOT_ENOUGH_MEMORY);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
   HANDLE file = CreateFileW(Widen(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -80,11 +86,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
   std::vector<std::uint8_t> data;
   bool ok = true;
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
-      static_cast<unsigned long long>(size.QuadPart) > data.max_size()) {
+  if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
     ok = false;
   } else {
-    data.resize(static_cast<std::size_t>(size.QuadPart));
+    const auto want = std::min<std::uint64_t>(static_cast<std::uint64_t>(size.QuadPart), maxBytes);
+    data.resize(static_cast<std::size_t>(want));
     std::size_t done = 0;
     while (ok && done < data.size()) {
       const std::size_t left = data.size() - done;
@@ -107,7 +113,11 @@ std::string FullPathName(const std::string& name) {
   return ec ? name : full.string();
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
+std::string OutOfMemoryMessage() {
+  return "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM);
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
   // fopen happily opens a directory for reading; name the reason the system would.
   std::error_code ec;
   if (std::filesystem::is_directory(fullPath, ec)) {
@@ -122,7 +132,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath) {
   std::vector<std::uint8_t> data;
   std::uint8_t chunk[65536];
   for (;;) {
-    const std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
+    const std::uint64_t left = maxBytes - data.size();
+    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, left));
+    const std::size_t got = ask == 0 ? 0 : std::fread(chunk, 1, ask, file);
     data.insert(data.end(), chunk, chunk + got);
     if (got < sizeof chunk) break;
   }

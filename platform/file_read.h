@@ -12,13 +12,17 @@ namespace velmora {
 // directory. Names are UTF-8.
 std::string FullPathName(const std::string& name);
 
-// Reads the whole file, opened for reading only while others may read but not write
-// it. Throws EVelmoraError: "Cannot open file "<path>". <reason>" when it cannot be
-// opened, "Stream read error" when reading fails part way.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath);
+// Reads the file, at most `maxBytes` of it, opened for reading only while others may
+// read but not write it. Throws EVelmoraError: "Cannot open file "<path>". <reason>"
+// when it cannot be opened, "Stream read error" when reading fails part way.
+std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes);
 
 // "Cannot open file "<path>". <reason>", the reason stripped of the trailing blanks,
 // control characters and full stops that system texts end with.
 std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason);
+
+// The text for memory the system would not give: "System Error.  Code: <n>." CR LF
+// and the system's reason, n being the system's own out-of-memory code.
+std::string OutOfMemoryMessage();
 
 }  // namespace velmora

@@ -665,6 +665,23 @@ TEST_F(BmpFile, RelativeNamesAreReportedWithTheCurrentDirectory) {
   }
 }
 
+// A file longer than any picture needs is read only as far as the limit reaches.
+TEST_F(BmpFile, ReadingStopsAtTheLimit) {
+  const Bytes data(200, 0x42);
+  const std::string path = Write("long.bin", data).string();
+  EXPECT_EQ(ReadWholeFile(path, 1000), data);
+  EXPECT_EQ(ReadWholeFile(path, 70), Bytes(70, 0x42));
+  EXPECT_TRUE(ReadWholeFile(path, 0).empty());
+}
+
+TEST(BmpFileMessage, OutOfMemoryReadsAsASystemError) {
+  const std::string text = OutOfMemoryMessage();
+  EXPECT_EQ(text.rfind("System Error.  Code: ", 0), 0u) << text;
+  const auto eol = text.find(".\r\n");
+  ASSERT_NE(eol, std::string::npos) << text;
+  EXPECT_GT(text.size(), eol + 3) << "no reason after the line break";
+}
+
 TEST(BmpFileMessage, SystemReasonLosesTrailingStopsBlanksAndControls) {
   EXPECT_EQ(CannotOpenFileMessage("C:\\a.bmp", "The system cannot find the file specified.\r\n"),
             "Cannot open file \"C:\\a.bmp\". The system cannot find the file specified");
