@@ -5,13 +5,10 @@
 // work (timers, paints) goes on inside the dialog's own message loop.
 #pragma once
 
-// The platform headers come first: <windows.h> defines GetRValue and its kin as
-// macros, which would break the declarations of the same names in platform/types.h.
-#include "platform/shell_platform.h"
-
-#include <windows.h>
-
 #include <string>
+
+#include "platform/shell_platform.h"
+#include "platform/win32/windows_api.h"
 
 namespace velmora::win32 {
 
