@@ -117,6 +117,8 @@ std::string OutOfMemoryMessage() {
   return "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM);
 }
 
+// POSIX has no share modes (advisory locks would not stop a writer either), so here
+// the file is simply opened read-only.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
   // fopen happily opens a directory for reading; name the reason the system would.
   std::error_code ec;
