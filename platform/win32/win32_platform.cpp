@@ -66,8 +66,8 @@ THandle AsHandle(const void* p) {
 }  // namespace
 
 TWin32Platform::TWin32Platform() : instance_(GetModuleHandleW(nullptr)) {
-  // The icon resource MAINICON at both sizes; LoadImageW with an explicit size picks
-  // the best image instead of stretching the 32 x 32 one down by itself.
+  // MAINICON holds one 32 x 32 image. Trap: LoadIconW only ever loads the system's
+  // large size, so the caption's small icon is asked for by size with LoadImageW.
   icon_ = LoadIconW(instance_, L"MAINICON");
   small_icon_ = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON),

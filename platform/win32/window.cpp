@@ -27,6 +27,11 @@ TMessageTarget* TargetOf(HWND hwnd) {
 LRESULT CALLBACK RoutingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   TMessageTarget* target = TargetOf(hwnd);
   if (target == nullptr) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg == WM_NCDESTROY) {
+    // The last message: nothing may reach the target through this handle afterwards.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
   // An exception must never unwind through DispatchMessage or the system's nested
   // loops (menus, boxes, window moves): that is undefined behaviour across the
   // system's frames. This is the last guard; the shell reports its own errors first.
