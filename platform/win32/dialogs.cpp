@@ -687,7 +687,10 @@ void ShowCenteredMessage(HWND owner, const std::wstring& caption, const std::wst
   t_centering = &centering;
   centering.hook = SetWindowsHookExW(WH_CBT, CenteringProc, nullptr, GetCurrentThreadId());
   // Without an owner, MB_TASKMODAL still keeps the program's windows from input.
-  MessageBoxW(owner, text.c_str(), caption.c_str(), MB_OK | (owner ? 0u : MB_TASKMODAL));
+  // MB_SETFOREGROUND: opened from the tray menu, the box must not come up behind
+  // whatever window the user was in.
+  MessageBoxW(owner, text.c_str(), caption.c_str(),
+              MB_OK | MB_SETFOREGROUND | (owner ? 0u : MB_TASKMODAL));
   if (centering.hook) UnhookWindowsHookEx(centering.hook);
   t_centering = outer;
 }
