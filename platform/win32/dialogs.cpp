@@ -87,7 +87,7 @@ class TDialogTemplate {
 // Metafiles are read whole into memory for the conversion; larger ones get no preview.
 constexpr std::uint64_t kMaxMetafileBytes = 64ull << 20;
 
-// Reads up to `limit` bytes from the start of an open file.
+// Reads up to `limit` bytes from the file's current position.
 std::vector<std::uint8_t> ReadHead(HANDLE file, std::size_t limit) {
   std::vector<std::uint8_t> bytes(limit);
   std::size_t filled = 0;
