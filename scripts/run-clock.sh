@@ -28,7 +28,7 @@ export WINEARCH=win64
 xvfb_pid=""
 clock_pid=""
 cleanup() {
-  [ -n "$clock_pid" ] && kill "$clock_pid" 2>/dev/null || true
+  if [ -n "$clock_pid" ]; then kill "$clock_pid" 2>/dev/null || true; fi
   # Ends every Windows process of this prefix, and its wine server, and nothing else.
   if [ -d "$WINEPREFIX" ]; then timeout 20 wineserver -k 2>/dev/null || true; fi
   if [ -n "$xvfb_pid" ]; then
