@@ -88,7 +88,9 @@ TWin32Platform::TWin32Platform() : instance_(GetModuleHandleW(nullptr)) {
 }
 
 TWin32Platform::~TWin32Platform() {
-  // The windows go before their classes; the mutex handle is left to the system.
+  // The windows go before their classes; the mutex handle is left to the system. The
+  // shell's form object is already gone by now: nothing may be routed to it any more.
+  events_ = nullptr;
   if (form_ != nullptr) {
     KillTimer(form_, kClockTimerId);
     DestroyWindow(form_);
