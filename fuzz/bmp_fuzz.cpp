@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TBitmap pic = sentinel;
   try {
     velmora::DecodeBmp(std::span(data, size), pic, kFuzzMaxPixels);
-    const auto pixels = static_cast<std::uint64_t>(pic.Width()) *
-                        static_cast<std::uint64_t>(pic.Height());
+    const auto pixels =
+        static_cast<std::uint64_t>(pic.Width()) * static_cast<std::uint64_t>(pic.Height());
     if (size == 0 ? !pic.Empty() : (pic.Empty() || pixels > kFuzzMaxPixels)) std::abort();
     if (pic.Pixels().size() != pixels) std::abort();
   } catch (const velmora::EVelmoraError&) {
