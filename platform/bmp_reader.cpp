@@ -326,8 +326,9 @@ Layout ReadLayout(const Bytes& file, Palette& pal, std::uint64_t maxPixels) {
     pos += static_cast<std::size_t>(count * entry);
   }
 
-  // An offset pointing back into the headers cannot be meant: take the pixels to
-  // start right after what was read. Gaps before the pixels are allowed.
+  // An offset pointing back into the headers, or at the start of a colour table the
+  // header says is there, cannot be meant: take the pixels to start right after what
+  // was read. Gaps before the pixels are allowed.
   L.dataStart = offBits >= pos ? offBits : pos;
   if (L.dataStart > file.Size()) ReadError();
   return L;

@@ -22,7 +22,7 @@ namespace velmora {
 std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
   while (!reason.empty()) {
     const auto c = static_cast<unsigned char>(reason.back());
-    if (c > ' ' && c != '.') break;
+    if (c > ' ' && c != '.' && c != 0x7F) break;
     reason.pop_back();
   }
   return "Cannot open file \"" + fullPath + "\". " + reason;

@@ -146,6 +146,8 @@ std::vector<Case> Cases() {
                pal8Pixels, ""});
   c.push_back({"offset into the headers: pixels follow the table",
                With(Pal8(40), [](Recipe& r) { r.offBits = 20; }), 2, 2, pal8Pixels, ""});
+  c.push_back({"offset at the table's start: pixels follow the table",
+               With(Pal8(40), [](Recipe& r) { r.offBits = 54; }), 2, 2, pal8Pixels, ""});
   c.push_back({"OS/2 table cut short by the pixel offset",
                With(Pal8(12), [](Recipe& r) { r.palette.resize(3); }),
                2,

@@ -15,10 +15,10 @@ def info(width=2, height=2, planes=1, bits=24, compression=0, size=40, clr_used=
                        2835, clr_used, 0)
 
 
-def bmp(header, rest=b"", off=None, magic=b"BM"):
+def bmp(header, rest=b"", off=None, magic=b"BM", table=b""):
     if off is None:
-        off = 14 + len(header)
-    body = header + rest
+        off = 14 + len(header) + len(table)
+    body = header + table + rest
     return magic + struct.pack("<IHHI", 14 + len(body), 0, 0, off) + body
 
 
@@ -45,9 +45,9 @@ FILES = {
                         NOT_VALID),
     "png-inside.bmp": (bmp(info(bits=0, compression=5), b"\x89PNG\r\n\x1a\n" + bytes(20)),
                        NOT_VALID),
-    "rle8-top-down.bmp": (bmp(info(height=-2, bits=8, compression=1, clr_used=2), PAL2 +
-                              bytes([2, 1, 0, 0, 2, 1, 0, 1])), NOT_VALID),
-    "rle4-with-8-bits.bmp": (bmp(info(bits=8, compression=2, clr_used=2), PAL2 + bytes(8)),
+    "rle8-top-down.bmp": (bmp(info(height=-2, bits=8, compression=1, clr_used=2),
+                              bytes([2, 1, 0, 0, 2, 1, 0, 1]), table=PAL2), NOT_VALID),
+    "rle4-with-8-bits.bmp": (bmp(info(bits=8, compression=2, clr_used=2), bytes(8), table=PAL2),
                              NOT_VALID),
     "bitfields-24-bits.bmp": (bmp(info(compression=3), struct.pack("<III", 0xFF0000, 0xFF00, 0xFF)
                                   + PIX_2x2_24), NOT_VALID),
@@ -55,7 +55,7 @@ FILES = {
                           bytes(8)), NOT_VALID),
     "mask-gap.bmp": (bmp(info(bits=32, compression=3), struct.pack("<III", 0xFF0000, 0xF0F0, 0xFF)
                          + bytes(16)), NOT_VALID),
-    "os2-huffman.bmp": (bmp(info(bits=1, compression=3, size=64) + bytes(24), PAL2 + bytes(8)),
+    "os2-huffman.bmp": (bmp(info(bits=1, compression=3, size=64) + bytes(24), bytes(8), table=PAL2),
                         NOT_VALID),
     "os2-rle24.bmp": (bmp(info(compression=4, size=64) + bytes(24), bytes(16)), NOT_VALID),
     "too-large.bmp": (bmp(info(width=3000000, height=2000000)),
@@ -68,8 +68,8 @@ FILES = {
                          READ_ERROR),
     "cut-in-pixels.bmp": (bmp(info(), PIX_2x2_24[:12]), READ_ERROR),
     "offset-past-end.bmp": (bmp(info(), PIX_2x2_24, off=4096), READ_ERROR),
-    "rle8-no-end.bmp": (bmp(info(bits=8, compression=1, clr_used=2), PAL2 + bytes([2, 1, 0, 0])),
-                        READ_ERROR),
+    "rle8-no-end.bmp": (bmp(info(bits=8, compression=1, clr_used=2), bytes([2, 1, 0, 0]),
+                            table=PAL2), READ_ERROR),
     "claims-16384-square.bmp": (bmp(info(width=16384, height=16384)), READ_ERROR),
 }
 
