@@ -14,8 +14,8 @@ TBitmap Picture() {
   TBitmap p(64, 48);
   for (int y = 0; y < p.Height(); ++y)
     for (int x = 0; x < p.Width(); ++x)
-      p.SetPixel(x, y, RGBColor(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5),
-                                0x80));
+      p.SetPixel(
+          x, y, RGBColor(static_cast<std::uint8_t>(x * 4), static_cast<std::uint8_t>(y * 5), 0x80));
   return p;
 }
 
