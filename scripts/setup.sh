@@ -4,9 +4,9 @@
 set -euo pipefail
 
 what=${1:-all}
-native=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
+native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
         imagemagick libpng-dev)
-windows=(g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
+windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei)
 
 case "$what" in
