@@ -6,6 +6,7 @@
 #
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
+# and VELMORA_WINE_ONLY="session dialogs" runs only the named groups.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -63,9 +64,11 @@ log=$state/results.log
 # reporting a failure counts as one.
 run_driver() {
   local scenario=$1; shift
-  local out rc=0
+  local out rc=0 t0=$SECONDS
   out=$(timeout 300 wine "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
+  out=$(printf '%s\n' "$out" | tr -d '\r' | sed "s/^\(PASS\|FAIL\) /\1 ${line_prefix:-}/")
   printf '%s\n' "$out" | tee -a "$log"
+  echo "($scenario: $((SECONDS - t0)) s)"
   local p f
   p=$(printf '%s\n' "$out" | grep -c '^PASS ' || true)
   f=$(printf '%s\n' "$out" | grep -c '^FAIL ' || true)
@@ -77,41 +80,67 @@ run_driver() {
   failed=$((failed + f))
 }
 
-echo "==> start-up, window, tray menu, minimise, exit"
-run_driver session "$exe" "$work/good" "$work/capture.ppm" "$work/times.txt"
+# compare_face <name prefix> <capture> <seconds file> <velmora-face options...>: renders
+# the face for each second the capture can show and has the driver compare them.
+compare_face() {
+  local prefix=$1 capture=$2 times=$3; shift 3
+  local name="${prefix}face on screen equals velmora-face" faces=() error="" t f
+  if [ -s "$times" ] && [ -s "$capture" ]; then
+    while read -r t; do
+      t=${t%$'\r'}
+      f="$work/faces/$(basename "$capture" .ppm)-${t//:/}.ppm"
+      if ! "$face_tool" --time "$t" "$@" --out "$f" 2>>"$state/face-tool.stderr"; then
+        error="velmora-face failed (see $state/face-tool.stderr)"
+        break
+      fi
+      faces+=("$f")
+    done <"$times"
+  else
+    error="no capture"
+  fi
+  if [ -z "$error" ]; then
+    line_prefix=$prefix run_driver compare "$capture" \
+      "$state/$(basename "$capture" .ppm)-diff.ppm" "${faces[@]}"
+  else
+    echo "FAIL $name: $error" | tee -a "$log"
+    failed=$((failed + 1))
+  fi
+}
 
-echo "==> the face on screen against velmora-face"
-faces=()
-face_error=""
-if [ -s "$work/times.txt" ]; then
-  while read -r t; do
-    t=${t%$'\r'}
-    f="$work/faces/face-${t//:/}.ppm"
-    if ! "$face_tool" --time "$t" --picture "$work/good/aquarius.bmp" --out "$f" \
-         2>>"$state/face-tool.stderr"; then
-      face_error="velmora-face failed (see $state/face-tool.stderr)"
-      break
-    fi
-    faces+=("$f")
-  done <"$work/times.txt"
-else
-  face_error="no capture"
+wanted() { [ -z "${VELMORA_WINE_ONLY:-}" ] || [[ " $VELMORA_WINE_ONLY " == *" $1 "* ]]; }
+
+if wanted session; then
+  echo "==> start-up, window, tray menu, minimise, exit"
+  run_driver session "$exe" "$work/good" "$work/capture.ppm" "$work/times.txt"
+  echo "==> the face on screen against velmora-face"
+  compare_face "" "$work/capture.ppm" "$work/times.txt" --picture "$work/good/aquarius.bmp"
 fi
-if [ -z "$face_error" ]; then
-  run_driver compare "$work/capture.ppm" "$state/face-diff.ppm" "${faces[@]}"
-else
-  echo "FAIL face on screen equals velmora-face: $face_error" | tee -a "$log"
-  failed=$((failed + 1))
+
+if wanted close; then
+  echo "==> closing the window"
+  run_driver close "$exe" "$work/good"
 fi
 
-echo "==> closing the window"
-run_driver close "$exe" "$work/good"
+if wanted missing; then
+  echo "==> start without aquarius.bmp"
+  run_driver missing "$exe" "$work/missing"
+fi
 
-echo "==> start without aquarius.bmp"
-run_driver missing "$exe" "$work/missing"
+if wanted notbitmap; then
+  echo "==> start with a text file as aquarius.bmp"
+  run_driver notbitmap "$exe" "$work/notbitmap"
+fi
 
-echo "==> start with a text file as aquarius.bmp"
-run_driver notbitmap "$exe" "$work/notbitmap"
+if wanted dialogs; then
+  echo "==> the menu's dialogs: colour, picture, About"
+  cp tests/wine/fixtures/picture.bmp tests/wine/fixtures/icon.ico "$work/"
+  mkdir -p "$work/dialogs"
+  run_driver dialogs "$exe" "$work/good" "$work/picture.bmp" "$work/icon.ico" "$work/dialogs"
+  compare_face "after the colour change: " "$work/dialogs/colour.ppm" \
+    "$work/dialogs/colour.txt" --color 00C800 --picture "$work/good/aquarius.bmp"
+  compare_face "after the picture change: " "$work/dialogs/picture.ppm" \
+    "$work/dialogs/picture.txt" --color 00C800 --picture "$work/picture.bmp"
+fi
 
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"
 echo "$passed passed, $failed failed"

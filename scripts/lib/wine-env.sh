@@ -41,7 +41,7 @@ wine_env_stop() {
 # on one machine never collide, and waits until it answers.
 wine_env_start_display() {
   local dir=$1 num="" i
-  rm -f "$dir/display"
+  : >"$dir/display"
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   WINE_ENV_XVFB_PID=$!

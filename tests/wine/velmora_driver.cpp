@@ -9,6 +9,7 @@
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver compare   <capture.ppm> <diff.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
+//                            <folder for the captures>
 //
 // Every wait polls a condition with a deadline; nothing sleeps a fixed time to let the
 // clock "settle". The one negative check (a right click opens nothing) is made
@@ -981,6 +982,279 @@ int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
          1;
 }
 
+// ---------------------------------------------------------------------------------
+// The menu's dialogs
+
+// Controls of the system dialogs, by the identifiers the common dialogs give them.
+constexpr int kColorRed = 706, kColorGreen = 707, kColorBlue = 708;  // full form's edits
+constexpr int kColorDefineCustom = 719;                              // "Define Custom Colors >>"
+constexpr int kFileNameBox = 1148;                                   // cmb13: the file name
+constexpr int kFileNameEditOld = 1152;  // edt1, in dialogs of the older kind
+constexpr int kFileTypes = 1136;        // cmb1: the filter list
+constexpr int kReadOnlyBox = 1040;      // chx1
+
+HWND FindChild(HWND dlg, int id, const wchar_t* cls) {
+  for (HWND c : Children(dlg)) {
+    if (GetDlgCtrlID(c) == id && _wcsicmp(ClassOf(c).c_str(), cls) == 0) return c;
+  }
+  return nullptr;
+}
+
+// Types `text` into an edit control as keystrokes would: the dialog sees the same
+// notifications as when the user types.
+bool TypeInto(HWND edit, const std::wstring& text) {
+  PostMessageW(edit, EM_SETSEL, 0, -1);
+  PostMessageW(edit, WM_CHAR, VK_BACK, 1);
+  for (wchar_t c : text) PostMessageW(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+  return WaitFor([&] { return TextOf(edit) == text; }, 5000);
+}
+
+void PressButton(HWND dlg, int id) {
+  PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+bool WaitGone(HWND w) {
+  return WaitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); });
+}
+
+// Opens a menu item's dialog and waits for it: the first box of the clock's process
+// that is not captioned "Velmora" (the error and About boxes are).
+HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (!menu || !ChooseMenuItem(pid, menu, item)) return nullptr;
+  HWND found = nullptr;
+  WaitFor([&] {
+    for (HWND w : TopLevelWindows(pid, true)) {
+      if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::wstring ColorShown(HWND dlg) {
+  return TextOf(GetDlgItem(dlg, kColorRed)) + L"," + TextOf(GetDlgItem(dlg, kColorGreen)) + L"," +
+         TextOf(GetDlgItem(dlg, kColorBlue));
+}
+
+int CountColor(const Image& img, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) n += InsideCircle(x, y) && img.At(x, y) == rgb;
+  }
+  return n;
+}
+
+int CountOnScreen(HWND clock, std::uint32_t rgb) {
+  const auto img = CaptureClient(clock);
+  return img ? CountColor(*img, rgb) : -1;
+}
+
+// Whether a box covers the clock where they overlap: the point of the clock's circle
+// nearest its centre that lies inside the box must belong to the box. Empty when it
+// does, else what lies there instead.
+std::string BoxAboveClock(HWND box, HWND clock) {
+  RECT b{};
+  GetWindowRect(box, &b);
+  POINT c{kClientW / 2, kClientH / 2};
+  ClientToScreen(clock, &c);
+  POINT p{std::clamp(c.x, b.left + 1, b.right - 2), std::clamp(c.y, b.top + 1, b.bottom - 2)};
+  const long dx = p.x - c.x, dy = p.y - c.y;
+  if (dx * dx + dy * dy > 55 * 55) return {};  // they do not overlap
+  HWND top = GetAncestor(WindowFromPoint(p), GA_ROOT);
+  if (top == box) return {};
+  bool clock_first = false;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == clock || w == box) {
+      clock_first = w == clock;
+      break;
+    }
+  }
+  return Fmt(
+      "box %s; at (%ld,%ld) lies %s; clock %s the box in z-order; clock topmost %d, box topmost %d",
+      RectText(b).c_str(), p.x, p.y, top == clock ? "the clock" : WindowList({top}).c_str(),
+      clock_first ? "above" : "below", (GetWindowLongW(clock, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0,
+      (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+}
+
+// Runs every command of the menu through its real dialog. Captures of the face after
+// the colour and after the picture change go to <out>\colour.ppm and <out>\picture.ppm,
+// each with its seconds in a .txt beside it.
+int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring& picture,
+            const std::wstring& icon, const std::wstring& out) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the dialog tests");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  constexpr std::uint32_t kHandRgb = 0x00C800;     // the colour picked: green 200
+  constexpr std::uint32_t kPictureRgb = 0xFADC28;  // the fixture picture's one colour
+
+  // Colour dialog, first opening: black, basic form with the custom colours button.
+  HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+  if (!Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) return 1;
+  Check("colour dialog first opens with black selected", ColorShown(dlg) == L"0,0,0",
+        "shows " + Utf8(ColorShown(dlg)));
+  HWND define = GetDlgItem(dlg, kColorDefineCustom);
+  Check("colour dialog opens in its basic form, custom colours button available",
+        define && IsWindowVisible(define) && IsWindowEnabled(define) &&
+            !IsWindowVisible(GetDlgItem(dlg, kColorRed)));
+  Check("clock keeps ticking while the colour dialog is open", HandsMove(clock),
+        "the face did not change in 5 s");
+  PressButton(dlg, IDCANCEL);
+  Check("Cancel closes the colour dialog", WaitGone(dlg));
+
+  // Cancel kept black; now choose green through the full form's edit fields.
+  dlg = OpenDialogFromMenu(pid, clock, 0);
+  if (!Check("colour dialog opens again", dlg != nullptr, "no dialog")) return 1;
+  Check("after Cancel the colour dialog still shows black", ColorShown(dlg) == L"0,0,0",
+        "shows " + Utf8(ColorShown(dlg)));
+  const int green_before = CountOnScreen(clock, kHandRgb);
+  PressButton(dlg, kColorDefineCustom);
+  WaitFor([&] { return IsWindowVisible(GetDlgItem(dlg, kColorGreen)) != FALSE; }, 5000);
+  const bool typed = TypeInto(GetDlgItem(dlg, kColorRed), L"0") &&
+                     TypeInto(GetDlgItem(dlg, kColorGreen), L"200") &&
+                     TypeInto(GetDlgItem(dlg, kColorBlue), L"0");
+  Check("colour typed into the colour dialog", typed, "shows " + Utf8(ColorShown(dlg)));
+  PressButton(dlg, IDOK);
+  Check("OK closes the colour dialog", WaitGone(dlg));
+  const bool green =
+      WaitFor([&] { return CountOnScreen(clock, kHandRgb) >= green_before + 100; }, 5000);
+  Check("the hands take the chosen colour at the next tick", green,
+        Fmt("%d pixels of the colour on the face", CountOnScreen(clock, kHandRgb)));
+  CaptureFace(clock, out + L"\\colour.ppm", out + L"\\colour.txt");
+
+  dlg = OpenDialogFromMenu(pid, clock, 0);
+  if (dlg) {
+    Check("colour dialog opens with the last chosen colour", ColorShown(dlg) == L"0,200,0",
+          "shows " + Utf8(ColorShown(dlg)));
+    PressButton(dlg, IDCANCEL);
+    WaitGone(dlg);
+  }
+
+  // Picture dialog: the filter list, then a valid bitmap typed by its full path.
+  dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  {
+    HWND types = GetDlgItem(dlg, kFileTypes);
+    std::vector<std::wstring> entries;
+    const LRESULT n = types ? SendMessageW(types, CB_GETCOUNT, 0, 0) : 0;
+    for (LRESULT i = 0; i < n && i < 16; ++i) {
+      wchar_t buf[256] = {};
+      if (SendMessageW(types, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0) < 256) {
+        SendMessageW(types, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
+      }
+      entries.emplace_back(buf);
+    }
+    const std::vector<std::wstring> want = {L"All (*.bmp;*.ico;*.emf;*.wmf)", L"Bitmaps (*.bmp)",
+                                            L"Icons (*.ico)", L"Enhanced Metafiles (*.emf)",
+                                            L"Metafiles (*.wmf)"};
+    std::string got;
+    for (const auto& e : entries) {
+      got += ' ';
+      got += Escaped(e);
+    }
+    Check("picture dialog lists the five file types, the first selected",
+          entries == want && types && SendMessageW(types, CB_GETCURSEL, 0, 0) == 0,
+          "entries:" + got);
+    HWND readonly = GetDlgItem(dlg, kReadOnlyBox);
+    Check("picture dialog hides the read-only box", !readonly || !IsWindowVisible(readonly));
+  }
+
+  auto file_box = [&](HWND d) {
+    HWND e = FindChild(d, kFileNameBox, L"Edit");
+    return e ? e : FindChild(d, kFileNameEditOld, L"Edit");
+  };
+  auto choose_file = [&](HWND d, const std::wstring& path) {
+    HWND e = file_box(d);
+    if (!e || !TypeInto(e, path)) return false;
+    PressButton(d, IDOK);
+    return WaitGone(d);
+  };
+  Check("a bitmap's full path typed into the picture dialog is taken", choose_file(dlg, picture));
+  const bool new_face = WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; });
+  Check("the face shows the chosen picture", new_face,
+        Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
+  Check("no box after a valid picture", WaitBox(pid, L"Velmora", 0) == nullptr);
+  Check("hands keep turning over the new picture", HandsMove(clock),
+        "the face did not change in 5 s");
+  CaptureFace(clock, out + L"\\picture.ppm", out + L"\\picture.txt");
+
+  // An icon: the dialog offers it, the reader refuses it; the face stays.
+  dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("picture dialog opens again", dlg != nullptr, "no dialog")) return 1;
+  {
+    HWND e = file_box(dlg);
+    const std::wstring last = e ? TextOf(e) : L"";
+    const std::wstring name = picture.substr(picture.find_last_of(L'\\') + 1);
+    Check("picture dialog remembers the last file",
+          last.size() >= name.size() &&
+              last.compare(last.size() - name.size(), name.size(), name) == 0,
+          "file name box reads " + Escaped(last));
+  }
+  choose_file(dlg, icon);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (Check("an icon file gives an error box", box != nullptr, "no box")) {
+    const BoxView v = ReadBox(box);
+    Check("icon: box reads Bitmap image is not valid.", v.text == L"Bitmap image is not valid.",
+          "read " + Escaped(v.text));
+    Check("icon: the box has the error icon and one OK button", v.has_icon && v.buttons.size() == 1,
+          Fmt("icon %d, buttons %s", v.has_icon ? 1 : 0, ButtonsText(v.buttons).c_str()));
+    DismissBox(pid, box);
+  }
+  Check("icon: the face keeps its picture",
+        WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; }),
+        Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
+
+  // A name that does not exist: the dialog lets it through, the load names the full path.
+  const std::wstring missing = dir + L"\\no such picture.bmp";
+  dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (dlg && choose_file(dlg, missing)) {
+    box = WaitBox(pid, L"Velmora");
+    const std::wstring want =
+        L"Cannot open file \"" + missing + L"\". " + SystemReason(ERROR_FILE_NOT_FOUND) + L".";
+    const std::wstring got = box ? ReadBox(box).text : L"";
+    Check("missing file: box reads Cannot open file with the full path", got == want,
+          "read " + Escaped(got) + ", expected " + Escaped(want));
+    if (box) DismissBox(pid, box);
+  } else {
+    Check("missing file: box reads Cannot open file with the full path", false,
+          "could not type the name into the picture dialog");
+  }
+  Check("missing file: the face keeps its picture",
+        WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; }),
+        Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
+
+  // About: caption, no icon, one OK button, centred on the screen, above the clock.
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 2);
+  box = WaitBox(pid, L"Velmora");
+  if (Check("About opens a box captioned \"Velmora\"", box != nullptr, "no box")) {
+    const BoxView v = ReadBox(box);
+    Check("About box: no icon, one OK button, names the program",
+          !v.has_icon && v.buttons.size() == 1 && v.text.find(L"Velmora") != std::wstring::npos,
+          Fmt("icon %d, buttons %s, text %s", v.has_icon ? 1 : 0, ButtonsText(v.buttons).c_str(),
+              Escaped(v.text).c_str()));
+    RECT r{};
+    GetWindowRect(box, &r);
+    const long cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const int sx = GetSystemMetrics(SM_CXSCREEN) / 2, sy = GetSystemMetrics(SM_CYSCREEN) / 2;
+    Check("About box centred on the screen", std::labs(cx - sx) <= 1 && std::labs(cy - sy) <= 1,
+          "box " + RectText(r));
+    const std::string under = BoxAboveClock(box, clock);
+    Check("About box shows above the clock", under.empty(), under);
+    DismissBox(pid, box);
+  }
+
+  menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit after the dialogs ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver session|close|missing|notbitmap|compare|dialogs ...\n");
@@ -1008,6 +1282,9 @@ int main(int argc, char** argv) {
     g_prefix = "text file as aquarius.bmp: ";
     BadPicture(arg(2), arg(3), L"Bitmap image is not valid.",
                "box reads Bitmap image is not valid.");
+  } else if (mode == "dialogs" && argc == 7) {
+    g_prefix = "dialogs: ";
+    Dialogs(arg(2), arg(3), arg(4), arg(5), arg(6));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
