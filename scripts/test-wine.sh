@@ -42,9 +42,16 @@ for f in "$exe" "$driver" "$face_tool" "$picture"; do
 done
 exe=$(realpath "$exe"); driver=$(realpath "$driver"); face_tool=$(realpath "$face_tool")
 
-state=$root/build/wine-test
-work=$state/run
-rm -rf "$work"
+# Each run has its own folder (display log, prefix, fixtures, results), so runs started
+# at the same time on one machine never share a prefix. Folders of runs that are gone
+# are removed; the prefix of this run is removed when it ends, its results stay.
+mkdir -p build/wine-test
+for old in build/wine-test/run-*; do
+  [ -d "$old" ] || continue
+  kill -0 "${old##*-}" 2>/dev/null || rm -rf "$old"
+done
+state=$root/build/wine-test/run-$$
+work=$state/work
 mkdir -p "$work"/{good,missing,notbitmap,faces}
 cp "$picture" "$work/good/aquarius.bmp"
 printf 'This is a text file, not a picture.\r\n' >"$work/notbitmap/aquarius.bmp"
@@ -53,6 +60,7 @@ printf 'This is a text file, not a picture.\r\n' >"$work/notbitmap/aquarius.bmp"
 . scripts/lib/wine-env.sh
 start=$(date +%s)
 wine_env_start "$state"
+trap 'wine_env_stop; rm -rf "$WINEPREFIX"' EXIT
 echo "test-wine: display $DISPLAY, prefix ready in $(( $(date +%s) - start )) s"
 
 passed=0
@@ -75,6 +83,10 @@ run_driver() {
   if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
     echo "FAIL $scenario: driver ended with code $rc" | tee -a "$log"
     f=1
+  fi
+  if [ "$rc" -eq 124 ]; then
+    # A driver stopped by the timeout may leave a clock holding the mutex.
+    wineserver -k 2>/dev/null || true
   fi
   passed=$((passed + p))
   failed=$((failed + f))
@@ -100,7 +112,7 @@ compare_face() {
   fi
   if [ -z "$error" ]; then
     line_prefix=$prefix run_driver compare "$capture" \
-      "$state/$(basename "$capture" .ppm)-diff.ppm" "${faces[@]}"
+      "$state/$(basename "$capture" .ppm)-screen-face-diff.ppm" "${faces[@]}"
   else
     echo "FAIL $name: $error" | tee -a "$log"
     failed=$((failed + 1))

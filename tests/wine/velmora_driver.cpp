@@ -7,7 +7,7 @@
 //   velmora_driver close     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
-//   velmora_driver compare   <capture.ppm> <diff.ppm> <face.ppm>...
+//   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
 //
@@ -957,29 +957,30 @@ int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
     }
   }
   if (best < 0) return Check("face on screen equals velmora-face", false, "no face given"), 1;
-  if (best_diff.count == 0) return Check("face on screen equals velmora-face", true), 0;
 
-  // The diff image: agreeing pixels dimmed, differing ones red, outside the circle black.
-  Image diff = *shot;
-  for (int y = 0; y < diff.h; ++y) {
-    for (int x = 0; x < diff.w; ++x) {
-      auto& v =
-          diff.px[static_cast<size_t>(y) * static_cast<size_t>(diff.w) + static_cast<size_t>(x)];
-      if (!InsideCircle(x, y)) {
-        v = 0;
-      } else if (shot->At(x, y) != best_face->At(x, y)) {
-        v = 0xFF0000;
-      } else {
-        v = (v >> 2) & 0x3F3F3F;
-      }
+  // Screen, closest face and their difference side by side: differing pixels red,
+  // agreeing ones dimmed, outside the circle black.
+  const int gap = 4;
+  Image panels;
+  panels.w = shot->w * 3 + gap * 2;
+  panels.h = shot->h;
+  panels.px.assign(static_cast<size_t>(panels.w) * static_cast<size_t>(panels.h), 0x808080);
+  for (int y = 0; y < shot->h; ++y) {
+    for (int x = 0; x < shot->w; ++x) {
+      const std::uint32_t a = shot->At(x, y), f = best_face->At(x, y);
+      const std::uint32_t d = !InsideCircle(x, y) ? 0u : a != f ? 0xFF0000u : (a >> 2) & 0x3F3F3Fu;
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(panels.w);
+      panels.px[row + static_cast<size_t>(x)] = a;
+      panels.px[row + static_cast<size_t>(x + shot->w + gap)] = f;
+      panels.px[row + static_cast<size_t>(x + 2 * (shot->w + gap))] = d;
     }
   }
-  SavePpm(diff, diff_path);
-  return Check("face on screen equals velmora-face", false,
-               Fmt("closest is %s with %d differing pixels:",
-                   Utf8(faces[static_cast<size_t>(best)]).c_str(), best_diff.count) +
-                   best_diff.first + " diff image " + Utf8(diff_path)),
-         1;
+  SavePpm(panels, diff_path);
+  const std::string closest = Utf8(faces[static_cast<size_t>(best)]);
+  return Check("face on screen equals velmora-face", best_diff.count == 0,
+               Fmt("closest is %s with %d differing pixels:", closest.c_str(), best_diff.count) +
+                   best_diff.first + " screen | face | difference in " + Utf8(diff_path)),
+         best_diff.count == 0 ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------------
