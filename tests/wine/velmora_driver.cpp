@@ -1052,12 +1052,15 @@ int CountOnScreen(HWND clock, std::uint32_t rgb) {
   return img ? CountColor(*img, rgb) : -1;
 }
 
-// Whether a box covers the clock where they overlap: the point of the clock's circle
-// nearest its centre that lies inside the box must belong to the box. Empty when it
+// Whether a box covers the clock where they overlap: the point of the box nearest the
+// clock's centre, when it lies on the clock's face, must belong to the box. Empty when it
 // does, else what lies there instead.
 std::string BoxAboveClock(HWND box, HWND clock) {
+  // The client area only: without a window manager Wine leaves a captioned window's frame
+  // undrawn, so only the client area covers what lies beneath.
   RECT b{};
-  GetWindowRect(box, &b);
+  GetClientRect(box, &b);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&b), 2);
   POINT c{kClientW / 2, kClientH / 2};
   ClientToScreen(clock, &c);
   POINT p{std::clamp(c.x, b.left + 1, b.right - 2), std::clamp(c.y, b.top + 1, b.bottom - 2)};
@@ -1101,6 +1104,10 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   Check("colour dialog opens in its basic form, custom colours button available",
         define && IsWindowVisible(define) && IsWindowEnabled(define) &&
             !IsWindowVisible(GetDlgItem(dlg, kColorRed)));
+  {
+    const std::string under = BoxAboveClock(dlg, clock);
+    Check("colour dialog shows above the clock", under.empty(), under);
+  }
   Check("clock keeps ticking while the colour dialog is open", HandsMove(clock),
         "the face did not change in 5 s");
   PressButton(dlg, IDCANCEL);
@@ -1161,6 +1168,11 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
           "entries:" + got);
     HWND readonly = GetDlgItem(dlg, kReadOnlyBox);
     Check("picture dialog hides the read-only box", !readonly || !IsWindowVisible(readonly));
+  }
+
+  {
+    const std::string under = BoxAboveClock(dlg, clock);
+    Check("picture dialog shows above the clock", under.empty(), under);
   }
 
   auto file_box = [&](HWND d) {
