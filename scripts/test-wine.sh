@@ -133,6 +133,11 @@ if wanted close; then
   run_driver close "$exe" "$work/good"
 fi
 
+if wanted minimised; then
+  echo "==> start in the minimised show state"
+  run_driver minimised "$exe" "$work/good"
+fi
+
 if wanted missing; then
   echo "==> start without aquarius.bmp"
   run_driver missing "$exe" "$work/missing"

@@ -5,6 +5,7 @@
 // Usage (paths may be Windows paths or, under Wine, Unix paths):
 //   velmora_driver session   <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver close     <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver minimised <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
@@ -866,6 +867,54 @@ int Close(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// Started in the minimised show state the clock goes straight to the tray. The tray
+// menu serves as the sign that the message loop runs: a posted message is taken only
+// there, after the start has shown or hidden the window.
+int Minimised(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  if (!clock_proc.Start(exe, dir, SW_SHOWMINNOACTIVE)) {
+    Check("starts minimised", false, Fmt("cannot start (error %lu)", clock_proc.StartError()));
+    return 1;
+  }
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = nullptr;
+  bool ever_seen = false;
+  auto watch = [&] {
+    if (!clock) clock = FindClockWindow(pid);
+    for (HWND w : SeenWindows(pid)) ever_seen = ever_seen || ClassOf(w) != L"#32768";
+  };
+  const bool ready = WaitFor([&] {
+    watch();
+    return clock && TrayIconPresent(clock);
+  });
+  if (!Check("started minimised: window and tray icon created", ready,
+             clock ? "no tray icon" : "no clock window")) {
+    return 1;
+  }
+  PostTray(clock, WM_LBUTTONDOWN);
+  HWND menu = nullptr;
+  WaitFor([&] {
+    watch();
+    return (menu = FindMenuWindow(pid)) != nullptr;
+  });
+  if (!Check("started minimised: the tray menu opens", menu != nullptr, "no menu")) return 1;
+  Check("started minimised: the clock goes to the tray without showing",
+        !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen");
+  ChooseMenuItem(pid, menu, 3);  // Show
+  const bool shown = WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
+  RECT r{};
+  GetWindowRect(clock, &r);
+  Check("started minimised: Show brings the clock up in its normal state",
+        shown && !IsIconic(clock) && r.right - r.left == 129 && r.bottom - r.top == 139,
+        shown ? "window " + RectText(r) + (IsIconic(clock) ? " minimised" : "")
+              : std::string("not shown within 20 s"));
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("started minimised: close ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 // Face pixels change by themselves within a few seconds: the second hand moves.
 bool HandsMove(HWND clock) {
   const auto first = CaptureClient(clock);
@@ -1284,6 +1333,8 @@ int main(int argc, char** argv) {
     Session(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "close" && argc == 4) {
     Close(arg(2), arg(3));
+  } else if (mode == "minimised" && argc == 4) {
+    Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
     g_prefix = "no aquarius.bmp: ";
     const std::wstring dir = arg(3);
