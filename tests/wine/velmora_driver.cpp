@@ -709,9 +709,24 @@ void CheckWindowShape(DWORD pid, HWND clock) {
                       : "region box " + RectText(box) + ", the ellipse's " + RectText(want_box));
 }
 
+// Face pixels change by themselves within a few seconds: the second hand moves.
+bool HandsMove(HWND clock) {
+  const auto first = CaptureClient(clock);
+  if (!first) return false;
+  return WaitFor(
+      [&] {
+        const auto now = CaptureClient(clock);
+        return now && !SameImage(*first, *now);
+      },
+      5000);
+}
+
 // Saves what the screen shows of the face together with the seconds during which it
 // can have been painted, for the face comparison that follows on the Linux side.
 void CaptureFace(HWND clock, const std::wstring& capture_path, const std::wstring& times_path) {
+  // Right after a change the screen holds a face the clock has just painted in full,
+  // not one still on its way to the display.
+  HandsMove(clock);
   SYSTEMTIME before{};
   GetLocalTime(&before);
   const auto img = CaptureClient(clock);
@@ -913,18 +928,6 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   Check("started minimised: close ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
   return 0;
-}
-
-// Face pixels change by themselves within a few seconds: the second hand moves.
-bool HandsMove(HWND clock) {
-  const auto first = CaptureClient(clock);
-  if (!first) return false;
-  return WaitFor(
-      [&] {
-        const auto now = CaptureClient(clock);
-        return now && !SameImage(*first, *now);
-      },
-      5000);
 }
 
 // A start whose "aquarius.bmp" cannot be loaded: the error box, then a running clock.
