@@ -19,13 +19,18 @@ find_built() {  # the first existing file among the arguments
   return 1
 }
 
+build_failed() {
+  echo "test-wine: $1 did not build" >&2
+  echo "0 passed, 1 failed"
+  exit 1
+}
 if [ -z "${VELMORA_EXE:-}" ] || [ -z "${VELMORA_DRIVER:-}" ]; then
-  cmake --preset windows >/dev/null
-  cmake --build --preset windows -j2
+  { cmake --preset windows >/dev/null && cmake --build --preset windows -j2; } ||
+    build_failed "the windows preset"
 fi
 if [ -z "${VELMORA_FACE:-}" ]; then
-  cmake --preset debug >/dev/null
-  cmake --build --preset debug -j2 --target velmora-face
+  { cmake --preset debug >/dev/null && cmake --build --preset debug -j2 --target velmora-face; } ||
+    build_failed velmora-face
 fi
 exe=${VELMORA_EXE:-$(find_built build/windows/bin/velmora.exe \
                                  build/windows/platform/win32/velmora.exe || true)}
