@@ -772,6 +772,30 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
   Check("no error box at start-up", early_box == nullptr,
         early_box ? "box: " + Escaped(ReadBox(early_box).text) : std::string());
   CheckWindowShape(pid, clock);
+  // Dragged by its face: the face answers the hit test as a caption bar would; outside
+  // the circle the point belongs to whatever lies beneath.
+  {
+    POINT centre{kClientW / 2, kClientH / 2};
+    ClientToScreen(clock, &centre);
+    DWORD_PTR hit = 0;
+    SendMessageTimeoutW(clock, WM_NCHITTEST, 0, MAKELPARAM(centre.x, centre.y), SMTO_ABORTIFHUNG,
+                        5000, &hit);
+    Check("the face answers the hit test with HTCAPTION", hit == HTCAPTION,
+          Fmt("answer %llu", static_cast<unsigned long long>(hit)));
+    RECT w{};
+    GetWindowRect(clock, &w);
+    POINT column0{0, kClientH / 2};
+    ClientToScreen(clock, &column0);
+    const POINT outside[] = {{w.left + 1, w.top + 1}, column0, {w.right - 2, w.bottom - 2}};
+    std::string caught;
+    for (const POINT& p : outside) {
+      if (GetAncestor(WindowFromPoint(p), GA_ROOT) == clock) caught += Fmt(" (%ld,%ld)", p.x, p.y);
+    }
+    const bool takes_centre = GetAncestor(WindowFromPoint(centre), GA_ROOT) == clock;
+    Check("points outside the circle go to the window beneath, the face to the clock",
+          caught.empty() && takes_centre,
+          takes_centre ? "the clock takes" + caught : std::string("the face is not the clock's"));
+  }
   Check("tray icon added", WaitFor([&] { return TrayIconPresent(clock); }),
         "the shell knows no icon 100 of the clock window");
   CaptureFace(clock, capture_path, times_path);
