@@ -55,7 +55,6 @@ class ClockFace {
   // when the layers paint, so late or merged ticks never drift.
   void Timer1Timer(LayerRepaint& layers);
 
-  TDateTime ReadClock() const { return time_(); }
 
  private:
   TimeSource time_;
