@@ -55,7 +55,6 @@ class ClockFace {
   // when the layers paint, so late or merged ticks never drift.
   void Timer1Timer(LayerRepaint& layers);
 
-
  private:
   TimeSource time_;
   int client_width_;
