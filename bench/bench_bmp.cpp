@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bmp_reader.h"
-#include "platform/error.h"
+#include "core/bmp_reader.h"
+#include "core/error.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The dial face: a tiled square of the background picture with the 72 marks over it.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
+#include "core/bitmap.h"
+#include "core/canvas.h"
 
 namespace velmora {
 

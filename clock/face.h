@@ -3,10 +3,10 @@
 // keeps them current.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/datetime.h"
-#include "platform/types.h"
+#include "core/bitmap.h"
+#include "core/canvas.h"
+#include "core/datetime.h"
+#include "core/types.h"
 
 namespace velmora {
 

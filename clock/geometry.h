@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace velmora {
 

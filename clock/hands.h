@@ -1,9 +1,9 @@
 // Drawing the hands: each one a stroke to its tip and a short tail behind the centre.
 #pragma once
 
-#include "platform/canvas.h"
-#include "platform/datetime.h"
-#include "platform/types.h"
+#include "core/canvas.h"
+#include "core/datetime.h"
+#include "core/types.h"
 
 namespace velmora {
 

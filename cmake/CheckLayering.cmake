@@ -1,12 +1,18 @@
-# Keeps dependencies pointing one way: shell -> clock -> platform core, and the OS
-# backends behind the platform interface. Run as a test: cmake -DSOURCE_DIR=... -P
-set(os_headers "windows\\.h|winuser\\.h|shellapi\\.h|commdlg\\.h|X11/|Q[A-Z][A-Za-z]*>|QtCore|QtGui|QtWidgets|unistd\\.h")
+# Keeps dependencies pointing one way: shell -> clock -> core, the shell against the
+# platform interface only, and each OS backend behind that interface with its own
+# system headers to itself. Run as a test: cmake -DSOURCE_DIR=... -P
+set(windows_headers "windows\\.h|winuser\\.h|wingdi\\.h|shellapi\\.h|commdlg\\.h|shlobj\\.h")
+set(qt_headers "Q[A-Z][A-Za-z]*>|Qt[A-Z][A-Za-z]*/|QtCore|QtGui|QtWidgets|QtDBus")
+set(posix_gui_headers "X11/|xcb/|unistd\\.h")
+set(os_headers "${windows_headers}|${qt_headers}|${posix_gui_headers}")
 set(failures "")
 
-function(check_folder folder forbidden)
+# Every #include line of the files under `folder` that matches `forbidden`, skipping
+# paths that match `skip`.
+function(check_folder folder forbidden skip)
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(f IN LISTS files)
-    if(f MATCHES "/platform/(win32|qt)/" OR f MATCHES "/platform/file_read\\.cpp$")
+    if(NOT skip STREQUAL "" AND f MATCHES "${skip}")
       continue()
     endif()
     file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
@@ -19,9 +25,21 @@ function(check_folder folder forbidden)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-check_folder(platform "\"(clock|shell)/|<(${os_headers})")
-check_folder(clock "\"shell/|\"platform/(win32|qt)/|<(${os_headers})")
-check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})")
+# The core reads files through the system: on Windows that one file asks for the wide
+# file API and the system's error texts.
+check_folder(core "\"(clock|shell|platform)/|<(${os_headers})" "/core/file_read\\.cpp$")
+check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|${posix_gui_headers})" "")
+check_folder(clock "\"(shell|platform)/|<(${os_headers})" "")
+check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt)/")
+check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})" "")
+# A backend sees the interface and the core; only its program entry sees the shell.
+check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_headers})" "")
+check_folder(platform/win32 "\"shell/" "/platform/win32/main\\.cpp$")
+check_folder(platform/qt "\"(clock|platform/win32)/|<(${windows_headers})" "")
+check_folder(platform/qt "\"shell/" "/platform/qt/main\\.cpp$")
+foreach(folder tools bench fuzz tests/unit tests/support)
+  check_folder(${folder} "<(${os_headers})" "")
+endforeach()
 
 if(failures)
   list(JOIN failures "\n  " text)

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/bmp_reader.h"
-#include "platform/error.h"
+#include "core/bmp_reader.h"
+#include "core/error.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "clock/dial.h"
-#include "platform/error.h"
+#include "core/error.h"
 #include "shell/form_description.h"
 
 #ifndef VELMORA_VERSION

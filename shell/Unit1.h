@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "clock/face.h"
-#include "platform/canvas.h"
-#include "platform/datetime.h"
-#include "platform/shell_platform.h"
+#include "core/canvas.h"
+#include "core/datetime.h"
+#include "platform/platform.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace velmora {
 

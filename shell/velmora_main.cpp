@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace velmora {
 

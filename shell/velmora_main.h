@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/datetime.h"
-#include "platform/shell_platform.h"
+#include "core/datetime.h"
+#include "platform/platform.h"
 #include "shell/Unit1.h"
 
 namespace velmora {

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/canvas.h"
-#include "platform/types.h"
+#include "core/bitmap.h"
+#include "core/canvas.h"
+#include "core/types.h"
 
 namespace {
 

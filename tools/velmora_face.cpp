@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "clock/face.h"
-#include "platform/datetime.h"
-#include "platform/error.h"
-#include "platform/image_io.h"
+#include "core/datetime.h"
+#include "core/error.h"
+#include "core/image_io.h"
 
 namespace {
 

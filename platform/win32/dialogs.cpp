@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/limits.h"
+#include "core/limits.h"
 #include "platform/win32/picture_preview.h"
 #include "platform/win32/text.h"
 

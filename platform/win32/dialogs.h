@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/shell_platform.h"
+#include "platform/platform.h"
 #include "platform/win32/windows_api.h"
 
 namespace velmora::win32 {

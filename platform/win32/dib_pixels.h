@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace velmora::win32 {
 

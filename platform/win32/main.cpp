@@ -4,7 +4,7 @@
 #include <cfenv>
 #include <exception>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "shell/velmora_main.h"

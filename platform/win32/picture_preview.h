@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "core/types.h"
 
 namespace velmora {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/bitmap.h"
-#include "platform/error.h"
+#include "core/bitmap.h"
+#include "core/error.h"
 #include "platform/win32/dialogs.h"
 #include "platform/win32/dib_pixels.h"
 #include "platform/win32/modal_scope.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shell_platform.h"
+#include "platform/platform.h"
 #include "platform/win32/window.h"
 
 namespace velmora::win32 {

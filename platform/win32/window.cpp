@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace velmora::win32 {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "platform/error.h"
+#include "core/error.h"
 #include "tests/support/golden.h"
 
 namespace velmora::testing {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/datetime.h"
-#include "platform/shell_platform.h"
+#include "core/bitmap.h"
+#include "core/datetime.h"
+#include "platform/platform.h"
 
 namespace velmora::testing {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/error.h"
-#include "platform/image_io.h"
+#include "core/error.h"
+#include "core/image_io.h"
 
 namespace velmora::testing {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/bitmap.h"
+#include "core/bitmap.h"
 
 namespace velmora::testing {
 

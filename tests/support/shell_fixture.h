@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/datetime.h"
+#include "core/datetime.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 

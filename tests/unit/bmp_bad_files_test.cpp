@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/error.h"
+#include "core/bitmap.h"
+#include "core/error.h"
 
 namespace velmora {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_reader.h"
-#include "platform/error.h"
-#include "platform/file_read.h"
+#include "core/bmp_reader.h"
+#include "core/error.h"
+#include "core/file_read.h"
 
 namespace velmora {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/bmp_reader.h"
-#include "platform/error.h"
+#include "core/bmp_reader.h"
+#include "core/error.h"
 
 #ifdef VELMORA_HAVE_PNG
 #include <png.h>

@@ -1,8 +1,8 @@
-#include "platform/datetime.h"
+#include "core/datetime.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace velmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap.h"
+#include "core/bitmap.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"

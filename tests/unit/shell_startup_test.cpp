@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "clock/face.h"
-#include "platform/datetime.h"
+#include "core/datetime.h"
 #include "shell/Unit1.h"
 #include "shell/velmora_main.h"
 #include "tests/support/fake_platform.h"

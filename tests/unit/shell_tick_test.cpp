@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/datetime.h"
+#include "core/datetime.h"
 #include "shell/Unit1.h"
 #include "tests/support/shell_fixture.h"
 

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/types.h"
+#include "core/types.h"
 #include "platform/win32/dib_pixels.h"
 
 namespace velmora {

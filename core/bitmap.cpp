@@ -1,9 +1,9 @@
-#include "platform/bitmap.h"
+#include "core/bitmap.h"
 
 #include <algorithm>
 
-#include "platform/error.h"
-#include "platform/limits.h"
+#include "core/error.h"
+#include "core/limits.h"
 
 namespace velmora {
 

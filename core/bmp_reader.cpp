@@ -1,4 +1,4 @@
-#include "platform/bmp_reader.h"
+#include "core/bmp_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/file_read.h"
+#include "core/error.h"
+#include "core/file_read.h"
 
 namespace velmora {
 

@@ -11,8 +11,8 @@
 #include <span>
 #include <string>
 
-#include "platform/bitmap.h"
-#include "platform/limits.h"
+#include "core/bitmap.h"
+#include "core/limits.h"
 
 namespace velmora {
 

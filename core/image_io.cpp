@@ -1,10 +1,10 @@
-#include "platform/image_io.h"
+#include "core/image_io.h"
 
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 namespace velmora {
 

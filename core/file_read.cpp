@@ -1,9 +1,9 @@
-#include "platform/file_read.h"
+#include "core/file_read.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/error.h"
+#include "core/error.h"
 
 #ifdef _WIN32
 // Windows: the share mode (others may read, not write) and the system's own reason

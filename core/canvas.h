@@ -1,8 +1,8 @@
 // A canvas over a TBitmap with the pen and brush the clock draws with.
 #pragma once
 
-#include "platform/bitmap.h"
-#include "platform/types.h"
+#include "core/bitmap.h"
+#include "core/types.h"
 
 namespace velmora {
 

@@ -1,0 +1,50 @@
+// The clock window and its timer: created hidden, cut to its circle, shown, moved,
+// painted, and ticked by a one-shot timer.
+#pragma once
+
+#include <string>
+
+#include "core/types.h"
+#include "platform/form_events.h"
+#include "platform/handle.h"
+
+namespace velmora {
+
+// Outer and client sizes of the clock window, frame and caption included in the outer.
+struct TFormSize {
+  int Width = 0;
+  int Height = 0;
+  int ClientWidth = 0;
+  int ClientHeight = 0;
+};
+
+class IClockWindow {
+ public:
+  virtual ~IClockWindow() = default;
+
+  // Creates the clock window hidden, topmost, a tool window owned by the application
+  // window, with the given client size and caption. Events go to `events`.
+  virtual void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
+                          int clientWidth, int clientHeight) = 0;
+  virtual THandle FormHandle() const = 0;
+  virtual TFormSize FormSize() const = 0;
+  // Region box in window coordinates (caption and frame counted in), right and bottom excluded.
+  virtual void SetFormEllipticRegion(const TRect& box) = 0;
+  virtual TPoint FormPosition() const = 0;
+  virtual void MoveForm(int left, int top) = 0;
+  // Show: visible and to the front of the topmost windows. Hide: invisible.
+  virtual void ShowForm() = 0;
+  virtual void HideForm() = 0;
+  virtual bool FormVisible() const = 0;
+  // Paints the whole client area now (OnPaint before returning) if the window is shown.
+  virtual void RepaintForm() = 0;
+  // Marks the client area for a paint soon.
+  virtual void InvalidateForm() = 0;
+  // Size of the whole virtual desktop, all monitors.
+  virtual TPoint VirtualDesktopSize() const = 0;
+
+  // The timer: one shot, re-armed by each tick. Throws "Not enough timers available".
+  virtual void ArmTimer(unsigned delayMs) = 0;
+};
+
+}  // namespace velmora
