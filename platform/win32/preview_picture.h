@@ -1,0 +1,61 @@
+// The picture a preview shows: one GDI object loaded from a file by its content.
+#pragma once
+
+#include "platform/win32/windows_api.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/types.h"
+
+namespace velmora::win32 {
+
+// Owns the one GDI object a preview holds: a bitmap, an icon or an enhanced metafile
+// (a Windows metafile is converted to one on loading). Releases it on every reload
+// and at destruction.
+class TPreviewPicture {
+ public:
+  TPreviewPicture() = default;
+  TPreviewPicture(const TPreviewPicture&) = delete;
+  TPreviewPicture& operator=(const TPreviewPicture&) = delete;
+  ~TPreviewPicture() { Release(); }
+
+  bool Empty() const { return !bitmap_ && !icon_ && !metafile_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  // Replaces the picture with the file's; anything that cannot be shown leaves it
+  // empty. Never throws.
+  void Load(const std::wstring& path);
+
+  // Draws the picture into `target` (stretched to it); nothing when empty.
+  void Draw(HDC dc, const RECT& target) const;
+
+ private:
+  void Release();
+  void LoadBitmapFile(const std::wstring& path, std::span<const std::uint8_t> head);
+  void LoadIconFile(const std::wstring& path);
+  // Takes ownership of `metafile`; the size is its frame (0.01 mm) on the reference
+  // device, or its drawn bounds when it names no frame.
+  void LoadEnhMetafile(HENHMETAFILE metafile);
+  // A Windows metafile is converted to an enhanced one, told its size in 0.01 mm:
+  // from the placeable header's box, or from the window extent a plain one sets
+  // (one logical unit taken as one pixel).
+  void LoadMetafile(std::span<const std::uint8_t> file, bool placeable);
+
+  HBITMAP bitmap_ = nullptr;
+  HICON icon_ = nullptr;
+  HENHMETAFILE metafile_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+};
+
+inline RECT ToRect(const TRect& r) {
+  return RECT{r.Left, r.Top, r.Right, r.Bottom};
+}
+inline TRect FromRect(const RECT& r) {
+  return TRect{r.left, r.top, r.right, r.bottom};
+}
+
+}  // namespace velmora::win32

@@ -1,0 +1,72 @@
+#include "platform/win32/tray.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+
+#include "platform/win32/handle_cast.h"
+#include "platform/win32/text.h"
+
+namespace velmora::win32 {
+
+TWin32Tray::TWin32Tray() {
+  // Explorer broadcasts this message to every top-level window when it builds a new
+  // taskbar; tray icons must then be added again.
+  taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+bool TWin32Tray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
+  // The shell fills the first version of the record (cbSize 88: a 64-byte tip). The
+  // wide record's first version is NOTIFYICONDATAW_V1_SIZE, and only its fields are
+  // set here; the tip text is converted from UTF-8 so it shows on any code page.
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  nid.hWnd = AsHwnd(data.hWnd);
+  nid.uID = data.uID;
+  nid.uFlags = data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+  nid.uCallbackMessage = data.uCallbackMessage;
+  nid.hIcon = reinterpret_cast<HICON>(data.hIcon);
+  const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
+  std::wstring tip = Utf8ToWide(std::string(data.szTip.begin(), end));
+  tip.resize(std::min<std::size_t>(tip.size(), 63));
+  std::copy(tip.begin(), tip.end(), nid.szTip);
+  const DWORD message = action == TNotifyAction::Add ? NIM_ADD : NIM_DELETE;
+  return Shell_NotifyIconW(message, &nid) != FALSE;
+}
+
+TPoint TWin32Tray::CursorPos() const {
+  POINT p{};
+  GetCursorPos(&p);
+  return {p.x, p.y};
+}
+
+void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions, TPoint at) {
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  struct MenuGuard {
+    HMENU m;
+    ~MenuGuard() { DestroyMenu(m); }
+  } guard{menu};
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    AppendMenuW(menu, MF_STRING, kFirstMenuCommand + i, Utf8ToWide(captions[i]).c_str());
+  }
+  menu_items_ = static_cast<int>(captions.size());
+  // Without TPM_RETURNCMD the chosen item arrives as a WM_COMMAND posted to the
+  // owner, handled after this returns: a separate event, as the shell expects.
+  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0, owner,
+                 nullptr);
+  // Trap (tray menus): without a message to the owner after TrackPopupMenu, the
+  // next time the menu opens from the tray it may close at once.
+  PostMessageW(owner, WM_NULL, 0, 0);
+}
+
+std::optional<int> TWin32Tray::MenuItem(WPARAM wParam, LPARAM lParam) const {
+  const UINT id = LOWORD(wParam);
+  if (HIWORD(wParam) == 0 && lParam == 0 && id >= kFirstMenuCommand &&
+      id < kFirstMenuCommand + static_cast<UINT>(menu_items_)) {
+    return static_cast<int>(id - kFirstMenuCommand);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velmora::win32
