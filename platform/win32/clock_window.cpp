@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/dib_pixels.h"
 #include "core/error.h"
-#include "platform/win32/dib_pixels.h"
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/text.h"
 

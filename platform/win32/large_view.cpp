@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/picture_preview.h"
 #include "platform/win32/dialog_template.h"
-#include "platform/win32/picture_preview.h"
 
 namespace velmora::win32 {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/picture_preview.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/large_view.h"
-#include "platform/win32/picture_preview.h"
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/text.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "platform/win32/picture_preview.h"
+#include "core/picture_preview.h"
 
 namespace velmora::win32 {
 namespace {

@@ -1,6 +1,6 @@
 // The picture dialog's pure logic: recognising picture files by content, the sizes
 // metafiles state, fitting into the preview box and splitting the filter.
-#include "platform/win32/picture_preview.h"
+#include "core/picture_preview.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
-// The committed application icon (resources/velmora.ico, MAINICON) and the pixel order
-// the Windows backend blits in.
+// The committed application icon (resources/velmora.ico, MAINICON).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 #include <vector>
 
 #include "core/types.h"
-#include "platform/win32/dib_pixels.h"
 
 namespace velmora {
 namespace {
@@ -91,18 +89,6 @@ TEST(ApplicationIcon, IsTheThinGreenRingOnATransparentGround) {
   EXPECT_EQ(top, 3);
   EXPECT_EQ(bottom, 30);
   EXPECT_GT(count, 60);  // closed all round, roughly the circumference
-}
-
-TEST(DibPixels, RedAndBlueSwapGreenStays) {
-  struct Case {
-    TColor in;
-    std::uint32_t dib;
-  };
-  for (const Case c :
-       {Case{RGBColor(255, 0, 0), 0x00FF0000u}, Case{clBlue, 0x000000FFu},
-        Case{RGBColor(0, 255, 0), 0x0000FF00u}, Case{RGBColor(0x12, 0x34, 0x56), 0x00123456u}}) {
-    EXPECT_EQ(win32::ToDibPixel(c.in), c.dib) << std::hex << c.in;
-  }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
-// The picture dialog's pure logic, kept free of <windows.h> so that the native tests
-// can reach it: recognising a picture file by its first bytes, reading the sizes that
-// metafiles carry in their own headers, fitting a picture into a box, and splitting
-// the "name|pattern|..." filter. Everything here trusts nothing about the bytes it is
-// given: short or hostile input gives "no picture", never an out-of-range read.
+// The picture dialog's OS-free logic, kept apart from the backend so any backend and
+// the native tests can reach it: recognising a picture file by its first bytes, reading the sizes
+// that metafiles carry in their own headers, fitting a picture into a box, and splitting the
+// "name|pattern|..." filter. Everything here trusts nothing about the bytes it is given: short or
+// hostile input gives "no picture", never an out-of-range read.
 #pragma once
 
 #include <algorithm>
