@@ -1,0 +1,91 @@
+// Starting and ending the clock, and talking to it as the tray and the keyboard do.
+#pragma once
+
+#include "tests/wine/driver_windows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/wine/driver_basics.h"
+#include "tests/wine/process_windows.h"
+
+namespace velmora_driver {
+
+class ClockProcess {
+ public:
+  ClockProcess() = default;
+  ClockProcess(const ClockProcess&) = delete;
+  ClockProcess& operator=(const ClockProcess&) = delete;
+  ~ClockProcess() { Kill(); }
+
+  bool Start(const std::wstring& exe, const std::wstring& dir, WORD show = SW_SHOWNORMAL) {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = show;
+    std::wstring cmd = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
+                        &si, &pi_)) {
+      start_error_ = GetLastError();
+      return false;
+    }
+    CloseHandle(pi_.hThread);
+    pi_.hThread = nullptr;
+    return true;
+  }
+
+  DWORD StartError() const { return start_error_; }
+  DWORD Pid() const { return pi_.dwProcessId; }
+  HANDLE Handle() const { return pi_.hProcess; }
+  bool Running() const {
+    return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+  }
+
+  // Waits for the end of the process; returns its exit code, or nothing on timeout.
+  std::optional<DWORD> WaitExit(DWORD timeout_ms = kTimeoutMs) {
+    if (!pi_.hProcess || WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0) {
+      return std::nullopt;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+  // Leaves no clock behind for the next case: a survivor would hold the mutex.
+  void Kill() {
+    if (!pi_.hProcess) return;
+    if (Running()) {
+      TerminateProcess(pi_.hProcess, 99);
+      WaitForSingleObject(pi_.hProcess, 10000);
+    }
+    CloseHandle(pi_.hProcess);
+    pi_.hProcess = nullptr;
+  }
+
+ private:
+  PROCESS_INFORMATION pi_{};
+  DWORD start_error_ = 0;
+};
+
+// Whether the shell still holds the clock's tray icon: NIM_MODIFY with no flags
+// changes nothing and succeeds only for an icon that exists.
+bool TrayIconPresent(HWND owner);
+
+void PostTray(HWND clock, UINT mouse_code);
+
+// Pushes a key to a window of the clock's thread; the menu's and the dialogs' own
+// loops read the thread's queue, so no keyboard focus is needed.
+void PostKey(HWND w, UINT vk);
+
+struct Started {
+  HWND clock = nullptr;
+};
+
+std::optional<Started> StartAndFind(ClockProcess& p, const std::wstring& exe,
+                                    const std::wstring& dir, const char* case_name);
+
+}  // namespace velmora_driver

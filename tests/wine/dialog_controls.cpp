@@ -1,0 +1,89 @@
+#include "tests/wine/dialog_controls.h"
+
+#include "tests/wine/menus.h"
+#include "tests/wine/process_windows.h"
+
+namespace velmora_driver {
+
+HWND FindChild(HWND dlg, int id, const wchar_t* cls) {
+  for (HWND c : Children(dlg)) {
+    if (GetDlgCtrlID(c) == id && _wcsicmp(ClassOf(c).c_str(), cls) == 0) return c;
+  }
+  return nullptr;
+}
+
+bool TypeInto(HWND edit, const std::wstring& text) {
+  PostMessageW(edit, EM_SETSEL, 0, -1);
+  PostMessageW(edit, WM_CHAR, VK_BACK, 1);
+  for (wchar_t c : text) PostMessageW(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+  return WaitFor([&] { return TextOf(edit) == text; }, 5000);
+}
+
+void PressButton(HWND dlg, int id) {
+  PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dlg, id)));
+}
+
+bool WaitGone(HWND w) {
+  return WaitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); });
+}
+
+HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (!menu || !ChooseMenuItem(pid, menu, item)) return nullptr;
+  HWND found = nullptr;
+  WaitFor([&] {
+    for (HWND w : TopLevelWindows(pid, true)) {
+      if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+std::wstring ColorShown(HWND dlg) {
+  return TextOf(GetDlgItem(dlg, kColorRed)) + L"," + TextOf(GetDlgItem(dlg, kColorGreen)) + L"," +
+         TextOf(GetDlgItem(dlg, kColorBlue));
+}
+
+int CountColor(const Image& img, std::uint32_t rgb) {
+  int n = 0;
+  for (int y = 0; y < img.h; ++y) {
+    for (int x = 0; x < img.w; ++x) n += InsideCircle(x, y) && img.At(x, y) == rgb;
+  }
+  return n;
+}
+
+int CountOnScreen(HWND clock, std::uint32_t rgb) {
+  const auto img = CaptureClient(clock);
+  return img ? CountColor(*img, rgb) : -1;
+}
+
+std::string BoxAboveClock(HWND box, HWND clock) {
+  // The client area only: without a window manager Wine leaves a captioned window's frame
+  // undrawn, so only the client area covers what lies beneath.
+  RECT b{};
+  GetClientRect(box, &b);
+  MapWindowPoints(box, nullptr, reinterpret_cast<POINT*>(&b), 2);
+  POINT c{kClientW / 2, kClientH / 2};
+  ClientToScreen(clock, &c);
+  POINT p{std::clamp(c.x, b.left + 1, b.right - 2), std::clamp(c.y, b.top + 1, b.bottom - 2)};
+  const long dx = p.x - c.x, dy = p.y - c.y;
+  if (dx * dx + dy * dy > 55 * 55) return {};  // they do not overlap
+  HWND top = GetAncestor(WindowFromPoint(p), GA_ROOT);
+  if (top == box) return {};
+  bool clock_first = false;
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == clock || w == box) {
+      clock_first = w == clock;
+      break;
+    }
+  }
+  return Fmt(
+      "box %s; at (%ld,%ld) lies %s; clock %s the box in z-order; clock topmost %d, box topmost %d",
+      RectText(b).c_str(), p.x, p.y, top == clock ? "the clock" : WindowList({top}).c_str(),
+      clock_first ? "above" : "below", (GetWindowLongW(clock, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0,
+      (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
+}
+
+}  // namespace velmora_driver

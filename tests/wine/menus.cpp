@@ -1,0 +1,88 @@
+#include "tests/wine/menus.h"
+
+#include <cstring>
+
+#include "tests/wine/clock_process.h"
+#include "tests/wine/probe_shared.h"
+
+namespace velmora_driver {
+
+std::wstring ProbePath() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring p = self;
+  return p.substr(0, p.find_last_of(L"\\/") + 1) + L"velmora_probe.dll";
+}
+
+MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
+  MenuView v;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(menu_window, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  v.menu = reinterpret_cast<HMENU>(result);
+  if (!v.menu) {
+    v.error = "MN_GETHMENU gave no menu";
+    return v;
+  }
+  const std::wstring name = L"velmora_probe_" + std::to_wstring(pid);
+  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      sizeof(velmora_probe::Shared), name.c_str());
+  auto* shared = mapping ? static_cast<velmora_probe::Shared*>(MapViewOfFile(
+                               mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(velmora_probe::Shared)))
+                         : nullptr;
+  if (!shared) {
+    v.error = "cannot create the shared section";
+    if (mapping) CloseHandle(mapping);
+    return v;
+  }
+  std::memset(shared, 0, sizeof *shared);
+  shared->menu = reinterpret_cast<UINT_PTR>(v.menu);
+
+  const std::wstring dll = ProbePath();
+  const SIZE_T bytes = (dll.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+  HANDLE thread = nullptr;
+  if (remote && WriteProcessMemory(process, remote, dll.c_str(), bytes, nullptr)) {
+    thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
+  }
+  if (thread) {
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+  }
+  if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  if (!thread) {
+    v.error = Fmt("cannot load the probe into the clock (error %lu)", GetLastError());
+  } else if (!shared->answered) {
+    v.error = "the probe did not answer (" + Utf8(dll) + ")";
+  } else {
+    for (int i = 0; i < std::min(shared->count, velmora_probe::kMaxItems); ++i) {
+      shared->text[i][velmora_probe::kMaxText - 1] = L'\0';
+      v.items.emplace_back(shared->text[i]);
+      v.ids.push_back(shared->ids[i]);
+    }
+  }
+  UnmapViewOfFile(shared);
+  CloseHandle(mapping);
+  return v;
+}
+
+HWND OpenTrayMenu(DWORD pid, HWND clock) {
+  PostTray(clock, WM_LBUTTONDOWN);
+  HWND menu = nullptr;
+  WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; });
+  return menu;
+}
+
+bool CloseMenuWithEscape(DWORD pid, HWND menu) {
+  PostKey(menu, VK_ESCAPE);
+  return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+}
+
+bool ChooseMenuItem(DWORD pid, HWND menu, int index) {
+  for (int i = 0; i <= index; ++i) PostKey(menu, VK_DOWN);
+  PostKey(menu, VK_RETURN);
+  return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+}
+
+}  // namespace velmora_driver

@@ -1,0 +1,51 @@
+// Reading and using the tray menu; its captions come from inside the clock through
+// velmora_probe.dll.
+#pragma once
+
+#include "tests/wine/driver_windows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/wine/driver_basics.h"
+#include "tests/wine/process_windows.h"
+
+namespace velmora_driver {
+
+struct MenuView {
+  HMENU menu = nullptr;
+  std::string error;  // why the items could not be read
+  std::vector<std::wstring> items;
+  std::vector<UINT> ids;
+};
+
+std::wstring ProbePath();
+
+// Reads the items of the clock's open popup menu. Only the owning process can read a
+// menu under Wine, so velmora_probe.dll is loaded into the clock with a remote
+// LoadLibraryW (kernel32 sits at the same address in every process) and answers
+// through a named shared section.
+MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window);
+
+inline const std::vector<std::wstring> kMenuCaptions = {
+    L"\u6307\u9488\u989C\u8272",  // 指针颜色 hand colour
+    L"\u65F6\u9488\u80CC\u666F",  // 时针背景 background picture
+    L"\u5173\u3000\u3000\u4E8E",  // 关　　于 About
+    L"\u663E\u3000\u3000\u793A",  // 显　　示 Show
+    L"\u9000\u3000\u3000\u51FA",  // 退　　出 Exit
+};
+
+// Opens the tray menu as a left press on the icon does, and waits for it.
+HWND OpenTrayMenu(DWORD pid, HWND clock);
+
+bool CloseMenuWithEscape(DWORD pid, HWND menu);
+
+// Picks the item at `index` (0-based) with the keyboard: Down from no selection lands
+// on the first item.
+bool ChooseMenuItem(DWORD pid, HWND menu, int index);
+
+}  // namespace velmora_driver

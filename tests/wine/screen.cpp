@@ -1,0 +1,105 @@
+#include "tests/wine/screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace velmora_driver {
+
+std::optional<Image> CaptureClient(HWND w) {
+  RECT rc{};
+  if (!GetClientRect(w, &rc)) return std::nullopt;
+  POINT org{0, 0};
+  ClientToScreen(w, &org);
+  Image img;
+  img.w = rc.right;
+  img.h = rc.bottom;
+  if (img.w <= 0 || img.h <= 0) return std::nullopt;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = img.w;
+  bi.bmiHeader.biHeight = -img.h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    ok = BitBlt(mem, 0, 0, img.w, img.h, screen, org.x, org.y, SRCCOPY) != FALSE;
+    GdiFlush();
+    const auto* p = static_cast<const std::uint32_t*>(bits);
+    img.px.assign(p, p + static_cast<size_t>(img.w) * static_cast<size_t>(img.h));
+    for (auto& v : img.px) v &= 0xFFFFFFu;
+    SelectObject(mem, old);
+  }
+  if (dib) DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  if (!ok) return std::nullopt;
+  return img;
+}
+
+bool SavePpm(const Image& img, const std::wstring& path) {
+  FILE* f = _wfopen(path.c_str(), L"wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", img.w, img.h);
+  for (std::uint32_t v : img.px) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(v >> 16),
+                                  static_cast<unsigned char>(v >> 8),
+                                  static_cast<unsigned char>(v)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  return std::fclose(f) == 0;
+}
+
+std::optional<Image> LoadPpm(const std::wstring& path) {
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return std::nullopt;
+  Image img;
+  int maxval = 0;
+  char magic[3] = {};
+  bool ok = std::fscanf(f, "%2s %d %d %d", magic, &img.w, &img.h, &maxval) == 4 &&
+            std::strcmp(magic, "P6") == 0 && maxval == 255 && img.w > 0 && img.h > 0 &&
+            img.w <= 4096 && img.h <= 4096 && std::fgetc(f) != EOF;
+  if (ok) {
+    const size_t n = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
+    std::vector<unsigned char> raw(n * 3);
+    ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
+    img.px.resize(n);
+    for (size_t i = 0; ok && i < n; ++i) {
+      img.px[i] = (std::uint32_t{raw[3 * i]} << 16) | (std::uint32_t{raw[3 * i + 1]} << 8) |
+                  std::uint32_t{raw[3 * i + 2]};
+    }
+  }
+  std::fclose(f);
+  if (!ok) return std::nullopt;
+  return img;
+}
+
+bool InsideCircle(int x, int y) {
+  const double dx = x + 0.5 - 61.0;
+  const double dy = y + 0.5 - 58.0;
+  return dx * dx + dy * dy <= 58.0 * 58.0;
+}
+
+Diff CompareInCircle(const Image& a, const Image& b) {
+  Diff d;
+  for (int y = 0; y < a.h; ++y) {
+    for (int x = 0; x < a.w; ++x) {
+      if (!InsideCircle(x, y) || a.At(x, y) == b.At(x, y)) continue;
+      if (++d.count <= 5) {
+        d.first += Fmt(" (%d,%d) screen %06X face %06X;", x, y, a.At(x, y), b.At(x, y));
+      }
+    }
+  }
+  return d;
+}
+
+bool SameImage(const Image& a, const Image& b) {
+  return a.w == b.w && a.h == b.h && a.px == b.px;
+}
+
+}  // namespace velmora_driver

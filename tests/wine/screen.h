@@ -1,0 +1,49 @@
+// Screen capture and comparison: what the display shows over a window, PPM files,
+// and pixel differences inside the face's circle.
+#pragma once
+
+#include "tests/wine/driver_windows.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/wine/driver_basics.h"
+
+namespace velmora_driver {
+
+struct Image {
+  int w = 0;
+  int h = 0;
+  std::vector<std::uint32_t> px;  // 0x00RRGGBB
+  std::uint32_t At(int x, int y) const {
+    return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
+  }
+};
+
+// What the screen shows over the window's client area: read back from the display,
+// the same pixels a user sees.
+std::optional<Image> CaptureClient(HWND w);
+
+bool SavePpm(const Image& img, const std::wstring& path);
+
+std::optional<Image> LoadPpm(const std::wstring& path);
+
+// Inside the clock's circle, kept two pixels clear of its edge, whose exact pixels are
+// the platform's rendering of the ellipse. The circle's box in client coordinates runs
+// from (1,-2) to (121,118), right and bottom excluded.
+bool InsideCircle(int x, int y);
+
+struct Diff {
+  int count = 0;
+  std::string first;  // the first few differing pixels, for the log
+};
+
+Diff CompareInCircle(const Image& a, const Image& b);
+
+bool SameImage(const Image& a, const Image& b);
+
+}  // namespace velmora_driver
