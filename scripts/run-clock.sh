@@ -20,10 +20,10 @@ picture_dir=$root/resources
 
 state=$root/build/run-clock
 mkdir -p "$state"
+# shellcheck source=scripts/lib/wine-env.sh
+. scripts/lib/wine-env.sh
 export WINEPREFIX=$state/prefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-export WINEARCH=win64
+wine_env_settings
 
 xvfb_pid=""
 clock_pid=""
@@ -59,15 +59,7 @@ fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "run-clock: creating the Wine prefix (once)"
-  timeout 300 wine wineboot -i >"$state/wineboot.log" 2>&1
-  # Unmanaged windows: Wine draws the clock's frame itself, so no window manager wraps
-  # the round window in a frame of its own, and hiding a window does not wait for a
-  # window manager that may not be there.
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  # The menu's Chinese captions: Wine links its UI fonts to "SimSun", which Linux does
-  # not have; a free CJK font stands in for it.
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /t REG_SZ \
-    /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  wine_env_create_prefix "$state/wineboot.log"
 fi
 
 if ! $own_display; then

@@ -1,6 +1,8 @@
 # shellcheck shell=bash
 # Private Xvfb display and Wine prefix for running the Windows build. Source this file,
 # then call wine_env_start <state-dir>; wine_env_stop runs from the EXIT trap it installs.
+# scripts/run-clock.sh uses wine_env_settings and wine_env_create_prefix alone, so the
+# demo runs under the same settings as the tests.
 #
 # Everything started here is ended by its own process id (Xvfb) or through its own
 # WINEPREFIX (wineserver -k), so other displays and prefixes on the machine are never
@@ -64,23 +66,45 @@ wine_env_start_display() {
   return 1
 }
 
+# The settings every Wine run of the clock shares, the tests' and the demo's alike: no
+# Mono or Gecko installer prompts, no debug noise, a 64-bit prefix.
+wine_env_settings() {
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDEBUG=-all
+  export WINEARCH=win64
+}
+
+# wine_env_create_prefix <log>: builds the prefix $WINEPREFIX names and gives it the
+# registry settings the clock runs under.
+wine_env_create_prefix() {
+  local log=$1
+  mkdir -p "$WINEPREFIX"
+  if ! timeout 300 wine wineboot -i >"$log" 2>&1; then
+    wine_env_log "wineboot failed:"; cat "$log" >&2
+    return 1
+  fi
+  # Unmanaged windows: Wine draws the clock's frame itself, so no window manager wraps
+  # the round window in a frame of its own, and hiding a window does not wait for a
+  # window manager that may not be there.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >>"$log" 2>&1
+  # The menu's Chinese captions: Wine links its UI fonts to "SimSun", which Linux does
+  # not have; a free CJK font stands in for it.
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v SimSun /t REG_SZ \
+    /d 'WenQuanYi Micro Hei' /f >>"$log" 2>&1
+  # wineboot returns before the prefix's background processes settle.
+  timeout 120 wine cmd /c exit 0 >/dev/null 2>&1 || true
+}
+
 # Creates a fresh prefix under <dir>/prefix and keeps its wine server running until
 # wine_env_stop, so each program start does not pay for a new server.
 wine_env_start_prefix() {
   local dir=$1
   export WINEPREFIX="$dir/prefix"
-  export WINEDLLOVERRIDES="mscoree,mshtml="
-  export WINEDEBUG=-all
-  export WINEARCH=win64
+  wine_env_settings
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   wineserver -p
-  if ! timeout 300 wine wineboot -i >"$dir/wineboot.log" 2>&1; then
-    wine_env_log "wineboot failed:"; cat "$dir/wineboot.log" >&2
-    return 1
-  fi
-  # wineboot returns before the prefix's background processes settle.
-  timeout 120 wine cmd /c exit 0 >/dev/null 2>&1 || true
+  wine_env_create_prefix "$dir/wineboot.log"
 }
 
 # wine_env_start <state-dir>: display and prefix; installs the cleanup trap.
