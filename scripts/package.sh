@@ -25,8 +25,8 @@ project_version() {
   echo "$v"
 }
 
-# to_crlf <in> <out>: Windows line ends, for Notepad and friends.
-to_crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
+# to_crlf <file>: the file with Windows line ends, for Notepad and friends.
+to_crlf() { sed 's/\r$//; s/$/\r/' "$1"; }
 
 package_windows() {
   scripts/setup.sh windows >/dev/null
@@ -41,10 +41,11 @@ package_windows() {
   rm -rf "$out/stage"
   mkdir -p "$stage"
   cp "$build/platform/win32/velmora.exe" resources/aquarius.bmp "$stage/"
-  to_crlf LICENSE "$stage/LICENSE.txt"
-  sed "s/@VERSION@/$version/" resources/installer/portable-readme.txt >"$stage/README.txt.lf"
-  to_crlf "$stage/README.txt.lf" "$stage/README.txt"
-  rm "$stage/README.txt.lf"
+  to_crlf LICENSE >"$stage/LICENSE.txt"
+  # The readme names the menu's Chinese captions: UTF-8 with a byte-order mark, which
+  # every Notepad reads as UTF-8 (older ones guess the ANSI code page without it).
+  { printf '\xef\xbb\xbf'; to_crlf resources/installer/portable-readme.txt; } |
+    sed "s/@VERSION@/$version/" >"$stage/README.txt"
 
   # The zip: the folder and its four files, no extra attributes, the same order
   # every time.
