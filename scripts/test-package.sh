@@ -16,8 +16,9 @@ scripts/setup.sh package >/dev/null
 
 passed=0
 failed=0
-pass() { echo "PASS $1"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2"; failed=$((failed + 1)); }
+log=/dev/null  # the run's results, once its folder exists
+pass() { echo "PASS $1" | tee -a "$log"; passed=$((passed + 1)); }
+fail() { echo "FAIL $1: $2" | tee -a "$log"; failed=$((failed + 1)); }
 # check <name> <why it failed> <command...>
 check() {
   local name=$1 why=$2; shift 2
@@ -44,12 +45,24 @@ for f in "$setup" "$zip" "$exe" "$checker"; do
   [ -f "$f" ] || give_up "packages build" "missing $f"
 done
 
+# Each run has its own folder (prefixes, outputs, results), so runs at the same time
+# never share a prefix; folders of runs that are gone are removed.
+state=$root/build/package-test/run-$$
+mkdir -p "$root/build/package-test"
+for old in "$root"/build/package-test/run-*; do
+  [ -d "$old" ] || continue
+  kill -0 "${old##*-}" 2>/dev/null || rm -rf "$old"
+done
+mkdir -p "$state"
+log=$state/results.log
+: >"$log"
+
 # --- The exe as shipped: one static exe that needs system DLLs only ---------------
 
-imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
 others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll' \
            <<<"$imports" || true)
-check "the exe imports system DLLs only" "also imports: $(echo $others)" [ -z "$others" ]
+check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$others")" [ -z "$others" ]
 
 # --- The zip's contents (the Wine part comes last) ---------------------------------
 
@@ -58,14 +71,8 @@ listing=$(unzip -Z1 "$zip" | sort)
 want=$(printf '%s\n' "$name/" "$name/LICENSE.txt" "$name/README.txt" "$name/aquarius.bmp" \
          "$name/velmora.exe" | sort)
 check "the zip holds exactly velmora-$version/ and its four files" \
-  "it holds: $(echo $listing)" [ "$listing" = "$want" ]
+  "it holds: $(tr '\n' ' ' <<<"$listing")" [ "$listing" = "$want" ]
 
-state=$root/build/package-test/run-$$
-mkdir -p "$root/build/package-test"
-for old in "$root"/build/package-test/run-*; do
-  [ -d "$old" ] || continue
-  kill -0 "${old##*-}" 2>/dev/null || rm -rf "$old"
-done
 mkdir -p "$state/unzipped"
 unzip -q "$zip" -d "$state/unzipped"
 unpacked=$state/unzipped/$name
@@ -79,6 +86,15 @@ for f in README.txt LICENSE.txt; do
 done
 check "the zip's LICENSE.txt is the MIT licence of the Velmora developers" "wrong text" \
   grep -q 'Copyright (c) the Velmora developers' "$unpacked/LICENSE.txt"
+# The readme explains the menu by its Chinese captions, so they must survive intact.
+readme_names_menu() {
+  local caption
+  for caption in 指针颜色 时针背景 "关　　于" "显　　示" "退　　出"; do
+    grep -qF "$caption" "$1" || return 1
+  done
+}
+check "the zip's README.txt names the menu's five captions" "a caption is missing or garbled" \
+  readme_names_menu "$unpacked/README.txt"
 
 # --- Under Wine ----------------------------------------------------------------------
 
@@ -92,10 +108,7 @@ trap 'wine_env_stop; rm -rf "$state"/*/prefix' EXIT
 export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d"
 echo "test-package: display $DISPLAY, prefix ready in $(( $(date +%s) - start )) s"
 
-log=$state/wine.log
-: >"$log"
-
-# run_wine <log name> <program> <args...>: runs a Windows program to its end; its
+# run_wine <output name> <program> <args...>: runs a Windows program to its end; its
 # output goes to a file, because a program it starts (the clock) may hold a pipe open.
 run_wine() {
   local out=$state/$1.out; shift
@@ -122,7 +135,7 @@ checker() {
 
 win_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-lower() { tr 'A-Z' 'a-z' <<<"$1"; }
+lower() { tr '[:upper:]' '[:lower:]' <<<"$1"; }
 
 # reg_data <key> <value name>: the value's data as `reg query` prints it ("" when the
 # key or value is missing); value names are matched without regard to case.
@@ -156,13 +169,12 @@ none_there() { local f; for f in "${installed_files[@]}"; do [ ! -e "$1/$f" ] ||
 # uninstaller itself to disappear.
 uninstall() {
   run_wine uninstall "$1/uninstall.exe" /S || true
-  local i
-  for i in $(seq 300); do
+  for _ in $(seq 300); do
     [ -e "$1/uninstall.exe" ] || break
     sleep 0.1
   done
   # The key goes last.
-  for i in $(seq 50); do key_present || break; sleep 0.1; done
+  for _ in $(seq 50); do key_present || break; sleep 0.1; done
 }
 
 echo "==> the installer, default folder"
@@ -174,7 +186,9 @@ inst=$(unix_path "$inst_win")
 shell_folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\Shell Folders'
 programs=$(unix_path "$(reg_data "$shell_folders" Programs)")
 startup=$(unix_path "$(reg_data "$shell_folders" Startup)")
-[ -n "$programs" ] && [ -n "$startup" ] || give_up "the prefix's shell folders" "no Programs or Startup"
+if [ -z "$programs" ] || [ -z "$startup" ]; then
+  give_up "the prefix's shell folders" "no Programs or Startup folder"
+fi
 
 rc=0; run_wine install "$setup" /S || rc=$?
 check "silent install ends with code 0" "code $rc" [ "$rc" -eq 0 ]
