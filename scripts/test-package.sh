@@ -64,6 +64,15 @@ others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.
            <<<"$imports" || true)
 check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$others")" [ -z "$others" ]
 
+# --- The setup as built: 64-bit, and no administrator rights asked for ---------------
+
+is_pe64() { x86_64-w64-mingw32-objdump -f "$1" | grep -q 'file format pei-x86-64'; }
+check "the setup is a 64-bit program" "$(x86_64-w64-mingw32-objdump -f "$setup" | grep format)" \
+  is_pe64 "$setup"
+# Wine grants whatever a manifest asks for, so the request itself is what can be checked.
+check "the setup's manifest runs it as the invoking user" "no asInvoker level in its manifest" \
+  grep -qa 'level="asInvoker"' "$setup"
+
 # --- The zip's contents (the Wine part comes last) ---------------------------------
 
 name=velmora-$version
