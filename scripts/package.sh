@@ -37,8 +37,10 @@ package_windows() {
   local build=$root/build/windows version
   version=$(project_version "$build")
   local name=velmora-$version
-  local stage=$out/stage/$name
-  rm -rf "$out/stage"
+  # The files as they go into both packages, beside the build that made the exe.
+  local stage_root=$build/package-stage
+  local stage=$stage_root/$name
+  rm -rf "$stage_root"
   mkdir -p "$stage"
   cp "$build/platform/win32/velmora.exe" resources/aquarius.bmp "$stage/"
   to_crlf LICENSE >"$stage/LICENSE.txt"
@@ -51,7 +53,7 @@ package_windows() {
   # every time.
   local zip=$out/$name-win64.zip
   rm -f "$zip"
-  (cd "$out/stage" && zip -q -X "$zip" "$name/" "$name/velmora.exe" "$name/aquarius.bmp" \
+  (cd "$stage_root" && zip -q -X "$zip" "$name/" "$name/velmora.exe" "$name/aquarius.bmp" \
                               "$name/LICENSE.txt" "$name/README.txt")
   echo "package: $zip"
 
