@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|package|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -8,12 +8,15 @@ native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest l
         imagemagick libpng-dev)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei fonts-wine)
+# scripts/package.sh: the Windows installer (makensis) and the portable zip.
+package=(nsis zip)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 64 ;;
+  package) wanted=("${package[@]}") ;;
+  all) wanted=("${native[@]}" "${windows[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [native|windows|package|all]" >&2; exit 64 ;;
 esac
 
 missing=()

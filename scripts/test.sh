@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native unit tests under ASan and UBSan, the fuzz
 # target for a bounded time, then the Windows build's tests under Wine on a private
-# virtual display.
+# virtual display, and the Windows packages (installer and zip) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/setup.sh all
 
 status=0
-for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh; do
+for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh scripts/test-package.sh; do
   [ -x "$step" ] || continue
   echo "==> $step"
   "$step" || { echo "FAILED: $step"; status=1; }

@@ -1,0 +1,251 @@
+// velmora_package_check: the Windows side of scripts/test-package.sh, which installs
+// and unpacks the release packages under Wine. Each check prints one line, "PASS name"
+// or "FAIL name: why"; the exit code is the number of failures.
+//
+// Usage (paths may be Windows paths or, under Wine, Unix paths):
+//   velmora_package_check start <name> <velmora.exe> <working folder>
+//       Starts the clock as a shortcut does and checks that it shows its picture with
+//       no error box; leaves it running and prints "pid=N".
+//   velmora_package_check ended <name> <pid>
+//       Checks that the clock started as <pid> has ended and no clock window is left.
+#ifndef UNICODE
+#define UNICODE
+#endif
+#ifndef _UNICODE
+#define _UNICODE
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kTimeoutMs = 20000;
+// The clock's window class (platform/win32/win32_platform.h); the installer looks for
+// it by the same name.
+constexpr wchar_t kClockClass[] = L"VelmoraClock";
+constexpr wchar_t kBoxClass[] = L"#32770";
+// A face drawn without its picture is white with blue dots and black hands; the
+// default picture alone brings far more colours than this.
+constexpr size_t kMinPictureColours = 64;
+
+int g_failed = 0;
+
+bool Check(const std::string& name, bool ok, const std::string& why = {}) {
+  if (ok) {
+    std::printf("PASS %s\n", name.c_str());
+  } else {
+    ++g_failed;
+    std::printf("FAIL %s: %s\n", name.c_str(), why.empty() ? "condition not met" : why.c_str());
+  }
+  std::fflush(stdout);
+  return ok;
+}
+
+std::wstring Wide(const char* s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
+  std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
+  return w;
+}
+
+std::string Narrow(const std::wstring& w) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+// A Unix path given under Wine is reached through drive Z:, which a new prefix maps to
+// the Unix root.
+std::wstring WinPath(const char* arg) {
+  std::wstring p = Wide(arg);
+  if (!p.empty() && p[0] == L'/') {
+    std::replace(p.begin(), p.end(), L'/', L'\\');
+    p = L"Z:" + p;
+  }
+  return p;
+}
+
+std::wstring ClassOf(HWND w) {
+  wchar_t buf[256] = {};
+  GetClassNameW(w, buf, 256);
+  return buf;
+}
+
+std::wstring TextOf(HWND w) {
+  wchar_t buf[512] = {};
+  GetWindowTextW(w, buf, 512);
+  return buf;
+}
+
+// The first top-level window of `cls`, of process `pid` (0: of any process).
+HWND FindTopLevel(DWORD pid, const wchar_t* cls, bool visible_only) {
+  struct Search {
+    DWORD pid;
+    const wchar_t* cls;
+    bool visible_only;
+    HWND found;
+  } search{pid, cls, visible_only, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if ((s->pid != 0 && owner != s->pid) || (s->visible_only && !IsWindowVisible(w)) ||
+            ClassOf(w) != s->cls) {
+          return TRUE;
+        }
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The text of a message box: its static controls, joined.
+std::string BoxText(HWND box) {
+  std::wstring text = TextOf(box) + L":";
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) == L"Static" && !TextOf(c).empty()) text += L" " + TextOf(c);
+  }
+  return Narrow(text);
+}
+
+// Distinct colours in the clock's client area as the screen shows it (the clock is
+// topmost, so nothing covers it).
+size_t FaceColours(HWND clock) {
+  RECT r{};
+  GetClientRect(clock, &r);
+  POINT origin{0, 0};
+  ClientToScreen(clock, &origin);
+  const int w = r.right, h = r.bottom;
+  if (w <= 0 || h <= 0) return 0;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::set<DWORD> colours;
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+    GdiFlush();
+    const auto* px = static_cast<const DWORD*>(bits);
+    for (int i = 0; i < w * h; ++i) colours.insert(px[i] & 0xFFFFFF);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return colours.size();
+}
+
+bool WaitFor(DWORD timeout_ms, const auto& cond) {
+  const ULONGLONG end = GetTickCount64() + timeout_ms;
+  while (!cond()) {
+    if (GetTickCount64() >= end) return cond();
+    Sleep(50);
+  }
+  return true;
+}
+
+int Start(const std::string& name, const std::wstring& exe, const std::wstring& dir) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + exe + L"\"";
+  if (!Check(name + ": the clock starts",
+             CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            dir.c_str(), &si, &pi) != FALSE,
+             "CreateProcess failed with error " + std::to_string(GetLastError()))) {
+    return 1;
+  }
+  CloseHandle(pi.hThread);
+  std::printf("pid=%lu\n", pi.dwProcessId);
+
+  // A picture that fails to load puts up its box before the window first shows.
+  HWND clock = nullptr, box = nullptr;
+  WaitFor(kTimeoutMs, [&] {
+    box = FindTopLevel(pi.dwProcessId, kBoxClass, true);
+    clock = FindTopLevel(pi.dwProcessId, kClockClass, true);
+    return box || clock || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+  });
+  if (!box) box = FindTopLevel(pi.dwProcessId, kBoxClass, true);
+  Check(name + ": no error box", box == nullptr, box ? "box " + BoxText(box) : std::string());
+  Check(name + ": the clock's window shows", clock != nullptr,
+        WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0 ? "the process ended"
+                                                             : "no visible window within 20 s");
+  if (clock) {
+    // The first paint lands just after the window shows.
+    size_t colours = 0;
+    WaitFor(5000, [&] { return (colours = FaceColours(clock)) >= kMinPictureColours; });
+    Check(name + ": the face shows the picture", colours >= kMinPictureColours,
+          std::to_string(colours) + " colours on the face");
+  }
+  CloseHandle(pi.hProcess);
+  return g_failed;
+}
+
+// Whether process `pid` still runs velmora.exe: a pid can be handed out again once its
+// process is gone, so the image name decides.
+bool ClockRuns(DWORD pid) {
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!h) return false;
+  bool runs = false;
+  if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+    wchar_t image[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (QueryFullProcessImageNameW(h, 0, image, &size)) {
+      std::wstring path(image, size);
+      std::transform(path.begin(), path.end(), path.begin(), ::towlower);
+      runs = path.size() >= 11 && path.compare(path.size() - 11, 11, L"velmora.exe") == 0;
+    } else {
+      runs = true;
+    }
+  }
+  CloseHandle(h);
+  return runs;
+}
+
+// Checked at once: whoever had to close the clock must have waited for it.
+int Ended(const std::string& name, DWORD pid) {
+  Check(name + ": the clock's process has ended", !ClockRuns(pid),
+        "process " + std::to_string(pid) + " still runs");
+  Check(name + ": no clock window is left", FindTopLevel(0, kClockClass, false) == nullptr,
+        "a window of class VelmoraClock exists");
+  return g_failed;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: velmora_package_check start <name> <velmora.exe> <folder>\n"
+               "       velmora_package_check ended <name> <pid>\n");
+  return 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  if (mode == "start" && argc == 5)
+    return std::min(Start(argv[2], WinPath(argv[3]), WinPath(argv[4])), 100);
+  if (mode == "ended" && argc == 4) {
+    return std::min(Ended(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10))), 100);
+  }
+  return Usage();
+}
