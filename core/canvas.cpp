@@ -68,6 +68,9 @@ void TCanvas::FillRect(const TRect& r) {
   const int y0 = std::max(r.Top, 0);
   const int x1 = std::min(r.Right, surface_->Width());
   const int y1 = std::min(r.Bottom, surface_->Height());
+  // Trap: a rectangle wholly right of the surface clips to x0 > x1, and a row fill
+  // from x0 to x1 would then run on past the row's end.
+  if (x0 >= x1 || y0 >= y1) return;
   const TBitmap* pattern = Brush.Bitmap();
   if (pattern == nullptr || pattern->Empty()) {
     for (int y = y0; y < y1; ++y)

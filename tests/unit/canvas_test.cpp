@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -91,6 +92,56 @@ TEST(Canvas, FillRectExcludesRightAndBottom) {
   EXPECT_EQ(blue.size(), 9u);
   EXPECT_TRUE(blue.count({1, 2}));
   EXPECT_TRUE(blue.count({3, 4}));
+}
+
+// Rectangles on, across and wholly beyond each edge of a 6 x 5 surface, with a plain
+// brush and with a pattern: only the part on the surface is painted, and nothing is
+// written outside the buffer (AddressSanitizer watches the rest).
+TEST(Canvas, FillRectClipsToTheSurfaceOnEveryEdge) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    TRect r;
+    std::size_t painted;
+  };
+  const Case cases[] = {
+      {{-3, 1, 2, 3}, 4},      // across the left edge
+      {{4, 1, 9, 3}, 4},       // across the right edge
+      {{1, -3, 3, 2}, 4},      // across the top
+      {{1, 3, 3, 9}, 4},       // across the bottom
+      {{-9, -9, 99, 99}, 30},  // over the whole surface
+      {{kMin, kMin, kMax, kMax}, 30},
+      {{-5, 1, 0, 3}, 0},     // ends on the left edge
+      {{6, 1, 9, 3}, 0},      // starts on the right edge
+      {{1, -5, 3, 0}, 0},     // ends on the top edge
+      {{1, 5, 3, 9}, 0},      // starts on the bottom edge
+      {{-9, -9, -2, -2}, 0},  // beyond a corner
+      {{8, 7, 12, 11}, 0},    // beyond the opposite corner
+      {{200, 1, 300, 3}, 0},  // far right: the row span would run backwards
+      {{1, 200, 3, 300}, 0},  // far below
+      {{kMax - 1, 0, kMax, 5}, 0},
+      {{4, 1, 2, 3}, 0},  // right before left
+      {{1, 3, 3, 1}, 0},  // bottom above top
+      {{2, 2, 2, 4}, 0},  // no width
+  };
+  TBitmap pattern(2, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) pattern.SetPixel(x, y, clBlue);
+  for (const bool patterned : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << (patterned ? "pattern " : "plain ") << k.r.Left << ","
+                                      << k.r.Top << "," << k.r.Right << "," << k.r.Bottom);
+      TBitmap b(6, 5);
+      TCanvas c(b);
+      if (patterned) {
+        c.Brush.SetBitmap(&pattern);
+      } else {
+        c.Brush.SetColor(clBlue);
+      }
+      c.FillRect(k.r);
+      EXPECT_EQ(Painted(b, clBlue).size(), k.painted);
+    }
+  }
 }
 
 TEST(Canvas, SettingColourOrStyleDropsThePattern) {
