@@ -83,6 +83,61 @@ TEST(Canvas, DrawingOffTheSurfaceIsSkipped) {
   EXPECT_EQ(b.Pixel(1, 1), clBlack);
 }
 
+// The pen stamped pixel by pixel, each tested against the surface: the plain reading of
+// a stroke that the canvas's row runs must reproduce exactly.
+void ReferenceLine(TBitmap& b, TPoint from, TPoint to, int width, TColor color) {
+  const int w = std::max(1, width);
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  const double r = w / 2.0;
+  const double mid = (lo + hi) / 2.0;
+  auto stamp = [&](int x, int y) {
+    for (int dy = lo; dy <= hi; ++dy) {
+      for (int dx = lo; dx <= hi; ++dx) {
+        const double ex = dx - mid;
+        const double ey = dy - mid;
+        if (w >= 4 && ex * ex + ey * ey > r * r) continue;
+        if (b.Contains(x + dx, y + dy)) b.SetPixel(x + dx, y + dy, color);
+      }
+    }
+  };
+  int cx = from.X, cy = from.Y;
+  const int dx = std::abs(to.X - cx), dy = -std::abs(to.Y - cy);
+  const int sx = cx < to.X ? 1 : -1, sy = cy < to.Y ? 1 : -1;
+  int err = dx + dy;
+  while (cx != to.X || cy != to.Y) {
+    stamp(cx, cy);
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, cx += sx;
+    if (e2 <= dx) err += dx, cy += sy;
+  }
+}
+
+TEST(Canvas, WidePenStrokesMatchThePixelByPixelStamp) {
+  // Strokes inside, across every edge and wholly off a 23 x 17 surface, every pen
+  // width from 0 to 9 (square nibs, then rounded ones) and one wider than the surface.
+  const std::pair<TPoint, TPoint> strokes[] = {
+      {{11, 8}, {19, 3}},   {{11, 8}, {2, 14}},   {{5, 5}, {5, 5}},     {{0, 0}, {22, 16}},
+      {{-4, 8}, {30, 9}},   {{11, -6}, {12, 25}}, {{-9, -9}, {-2, -3}}, {{30, 20}, {40, 2}},
+      {{22, 16}, {25, 19}}, {{1, 15}, {-1, 18}},
+  };
+  for (const int width : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 40}) {
+    for (const auto& [from, to] : strokes) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " from " << from.X << "," << from.Y
+                                      << " to " << to.X << "," << to.Y);
+      TBitmap expected(23, 17);
+      ReferenceLine(expected, from, to, width, clBlue);
+      TBitmap b(23, 17);
+      TCanvas c(b);
+      c.Pen.SetWidth(width);
+      c.Pen.Color = clBlue;
+      c.MoveTo(from.X, from.Y);
+      c.LineTo(to.X, to.Y);
+      EXPECT_EQ(b, expected);
+    }
+  }
+}
+
 TEST(Canvas, FillRectExcludesRightAndBottom) {
   TBitmap b(6, 6);
   TCanvas c(b);
