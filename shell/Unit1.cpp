@@ -132,13 +132,19 @@ void TForm1::AddTrayIcon() {
   TrayIconData.hIcon = platform_.ApplicationIcon();
   SetTrayTip(TrayIconData, platform_.ApplicationTitle());
   tray_filled_ = true;
-  icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
+  icon_shown_ = AddOrFindTrayIcon();
+}
+
+bool TForm1::AddOrFindTrayIcon() {
+  if (platform_.NotifyIcon(TNotifyAction::Add, TrayIconData)) return true;
+  // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
+  // comes when the display scale changes or a remote session connects, with every
+  // icon still in place. A modify succeeds only for an icon that is there.
+  return platform_.NotifyIcon(TNotifyAction::Modify, TrayIconData);
 }
 
 bool TForm1::EnsureTrayIcon() {
-  if (!icon_shown_ && tray_filled_ && !ending_) {
-    icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
-  }
+  if (!icon_shown_ && tray_filled_ && !ending_) icon_shown_ = AddOrFindTrayIcon();
   return icon_shown_;
 }
 
@@ -277,7 +283,8 @@ void TForm1::OnMinimize() {
 
 void TForm1::OnTaskbarCreated() {
   Reported([this] {
-    // The new taskbar has none of the old icons: add ours again.
+    // A taskbar built anew has none of the old icons: add ours again, unless it is
+    // still there.
     if (!tray_filled_ || ending_) return;
     icon_shown_ = false;
     if (!EnsureTrayIcon() && !platform_.FormVisible()) open1Click();

@@ -88,6 +88,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void Reported(F&& f);
   void CreationSequence();
   void AddTrayIcon();
+  // Adds the icon; true when it is in the tray afterwards, added now or already there.
+  bool AddOrFindTrayIcon();
   // Adds the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();
   void ArmNextTick();

@@ -300,7 +300,9 @@ bool TWin32Platform::NotifyIcon(TNotifyAction action, const TNotifyIconData& dat
   std::wstring tip = Utf8ToWide(std::string(data.szTip.begin(), end));
   tip.resize(std::min<std::size_t>(tip.size(), 63));
   std::copy(tip.begin(), tip.end(), nid.szTip);
-  const DWORD message = action == TNotifyAction::Add ? NIM_ADD : NIM_DELETE;
+  const DWORD message = action == TNotifyAction::Add      ? NIM_ADD
+                        : action == TNotifyAction::Modify ? NIM_MODIFY
+                                                          : NIM_DELETE;
   return Shell_NotifyIconW(message, &nid) != FALSE;
 }
 

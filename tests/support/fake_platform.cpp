@@ -130,14 +130,24 @@ void FakePlatform::ArmTimer(unsigned delayMs) {
 
 bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   NotifyRecords.push_back(data);
-  if (action == TNotifyAction::Delete) {
-    Calls.push_back("NotifyIcon(Delete)");
-    IconShown = false;
-    return true;
+  // As the shell does: one icon per window and id, so a second add is refused, and a
+  // modify or delete needs the icon to be there.
+  switch (action) {
+    case TNotifyAction::Add:
+      Calls.push_back("NotifyIcon(Add)");
+      if (!NotifyAddSucceeds || IconShown) return false;
+      IconShown = true;
+      return true;
+    case TNotifyAction::Modify:
+      Calls.push_back("NotifyIcon(Modify)");
+      return IconShown;
+    case TNotifyAction::Delete:
+      Calls.push_back("NotifyIcon(Delete)");
+      break;
   }
-  Calls.push_back("NotifyIcon(Add)");
-  if (NotifyAddSucceeds) IconShown = true;
-  return NotifyAddSucceeds;
+  const bool was_shown = IconShown;
+  IconShown = false;
+  return was_shown;
 }
 
 void FakePlatform::SetForegroundForm() {

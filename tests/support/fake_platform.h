@@ -30,7 +30,7 @@ class FakePlatform final : public IPlatform {
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   TPoint Desktop{1920, 1080};
   TPoint Cursor{1700, 1050};
-  bool NotifyAddSucceeds = true;
+  bool NotifyAddSucceeds = true;  // false: no notification area, every add refused
   bool TimerFails = false;
   std::optional<TColor> ColorAnswer;      // nullopt: the user cancels
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels

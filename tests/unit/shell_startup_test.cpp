@@ -125,10 +125,11 @@ TEST(ShellStartup, MinimisedStartWithoutTrayShowsTheClockInstead) {
   fake.StartupShow = SW_SHOWMINNOACTIVE_CMD;
   fake.NotifyAddSucceeds = false;
   VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"});
-  ASSERT_GE(fake.Calls.size(), 6U);
-  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 6, fake.Calls.end()),
-            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)", "MoveForm(895,470)",
-                                      "ShowForm", "ShowApplicationWindow(1)", "RunMessageLoop"}));
+  ASSERT_GE(fake.Calls.size(), 7U);
+  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 7, fake.Calls.end()),
+            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
+                                      "NotifyIcon(Modify)", "MoveForm(895,470)", "ShowForm",
+                                      "ShowApplicationWindow(1)", "RunMessageLoop"}));
   EXPECT_TRUE(fake.FormShown);
 }
 
