@@ -14,6 +14,13 @@ void FakePlatform::FireTimer() {
   Events->OnTimer();
 }
 
+void FakePlatform::BackendRetriesTimer() {
+  if (!owed_timer_ || TimerFails) return;
+  Calls.push_back("BackendArmTimer(" + std::to_string(*owed_timer_) + ")");
+  owed_timer_.reset();
+  TimerArmed = true;
+}
+
 void FakePlatform::PaintNow() {
   Invalidated = false;
   if (FormShown) Paint();
@@ -122,7 +129,13 @@ void FakePlatform::InvalidateForm() {
 }
 
 void FakePlatform::ArmTimer(unsigned delayMs) {
-  if (TimerFails) throw EVelmoraError("Not enough timers available");
+  // A refused arm is kept: the backend tries again on its own.
+  owed_timer_ = delayMs;
+  if (TimerFails) {
+    ++TimerRefusals;
+    throw EVelmoraError("Not enough timers available");
+  }
+  owed_timer_.reset();
   Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
   TimerDelays.push_back(delayMs);
   TimerArmed = true;

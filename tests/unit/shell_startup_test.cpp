@@ -215,6 +215,11 @@ TEST_F(ShellCreationFailure, NoTimerEndsTheSequenceThere) {
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication"}));
   EXPECT_TRUE(fake.FormShown);
+  // The tick is still owed: once the system has a timer again, the clock runs.
+  fake.TimerFails = false;
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
 }  // namespace
