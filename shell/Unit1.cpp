@@ -85,6 +85,17 @@ void TForm1::Reported(F&& f) {
   } catch (const std::exception& e) {
     platform_.ShowErrorBox(ErrorBoxText(e.what()));
   }
+  ReportPaintFailure();
+}
+
+void TForm1::ReportPaintFailure() {
+  if (paint_failure_.empty()) return;
+  std::string text = std::exchange(paint_failure_, {});
+  // A paint that keeps failing fails at every tick and at every exposure, the box's
+  // own among them: one box says it.
+  if (text == paint_failure_reported_) return;
+  paint_failure_reported_ = text;
+  platform_.ShowErrorBox(text);
 }
 
 void TForm1::CreateForm() {
@@ -211,6 +222,7 @@ void TForm1::Timer1Timer() {
 void TForm1::Repaint(TLayer /*layer*/) {
   // The layers share one rectangle: repainting either recomposes the whole face.
   platform_.RepaintForm();
+  ReportPaintFailure();
 }
 
 void TForm1::PaintBox1Paint(TCanvas& canvas) {
@@ -262,7 +274,17 @@ void TForm1::N1Click() {
 }
 
 void TForm1::OnPaint(TBitmap& surface) {
-  Reported([&] { face_.PaintFace(surface); });
+  // Trap: a box opened here would run its own message loop between the system's
+  // begin and end of painting. The failure waits for the paint to end: the repaint
+  // that asked for it, or else the next event, reports it.
+  try {
+    face_.PaintFace(surface);
+    // Painting works again: a failure still waiting is stale, and a new one is news.
+    paint_failure_.clear();
+    paint_failure_reported_.clear();
+  } catch (const std::exception& e) {
+    paint_failure_ = ErrorBoxText(e.what());
+  }
 }
 
 void TForm1::OnTimer() {

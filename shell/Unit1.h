@@ -84,8 +84,11 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   using Handler = void (TForm1::*)();
 
   void Repaint(TLayer layer) override;
+  // Runs an event handler and reports what escapes it, then any paint failure that
+  // waits for a report.
   template <class F>
   void Reported(F&& f);
+  void ReportPaintFailure();
   void CreationSequence();
   void AddTrayIcon();
   // Adds the icon; true when it is in the tray afterwards, added now or already there.
@@ -119,6 +122,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool ending_ = false;
   bool timer_owed_ = false;
   bool timer_refusal_reported_ = false;
+  std::string paint_failure_;           // from a paint, not reported yet
+  std::string paint_failure_reported_;  // cleared by a paint that succeeds
 };
 
 }  // namespace velmora

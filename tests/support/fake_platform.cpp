@@ -36,8 +36,25 @@ void FakePlatform::Paint() {
     for (int x = 0; x < surface.Width(); ++x) surface.SetPixel(x, y, FakeBtnFace);
   }
   PaintTimes.push_back(Now);
-  Events->OnPaint(surface);
-  LastFrame = surface;
+  std::string failure;
+  Painting = true;
+  try {
+    Events->OnPaint(surface);
+  } catch (const std::exception& e) {
+    failure = ErrorBoxText(e.what());
+  }
+  Painting = false;
+  // As the backend does: a failed paint shows nothing, and what escaped it is reported
+  // once the paint has ended.
+  if (failure.empty()) {
+    LastFrame = surface;
+  } else {
+    ShowErrorBox(failure);
+  }
+}
+
+void FakePlatform::ModalOpens(const char* what) const {
+  if (Painting) ADD_FAILURE() << what << " opened inside a paint";
 }
 
 void FakePlatform::SetApplicationTitle(const std::string& title) {
@@ -173,16 +190,19 @@ void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at
 }
 
 void FakePlatform::ShowErrorBox(const std::string& text) {
+  ModalOpens("an error box");
   Calls.push_back("ShowErrorBox(" + text + ")");
   ErrorBoxes.push_back(text);
 }
 
 void FakePlatform::ShowMessage(const std::string& text) {
+  ModalOpens("a message box");
   Calls.push_back("ShowMessage");
   Messages.push_back(text);
 }
 
 bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
+  ModalOpens("the colour dialog");
   Calls.push_back("ExecuteColorDialog");
   ColorDialogOpenedWith.push_back(state);
   if (!ColorAnswer) {
@@ -198,6 +218,7 @@ bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
 }
 
 bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  ModalOpens("the picture dialog");
   Calls.push_back("ExecuteOpenPictureDialog");
   PictureDialogOpenedWith.push_back(state);
   if (!FileAnswer) {

@@ -11,6 +11,7 @@
 
 #include "core/bitmap.h"
 #include "core/datetime.h"
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace velmora::testing {
@@ -36,6 +37,8 @@ class FakePlatform final : public IPlatform {
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels
   int FilterIndexAnswer = 1;
   TDateTime Now = 0.0;
+  // Set: reading the clock fails while a paint runs, with this message.
+  std::optional<std::string> PaintClockError;
   // Runs inside RunMessageLoop, standing for what the user does meanwhile.
   std::function<void(FakePlatform&)> LoopScript;
   // Messages already waiting: ProcessMessages handles them.
@@ -65,9 +68,13 @@ class FakePlatform final : public IPlatform {
   bool TimerArmed = false;
   bool Invalidated = false;
   bool Terminated = false;
+  bool Painting = false;  // between the system's begin and end of a paint
 
   TimeSource Clock() {
-    return [this] { return Now; };
+    return [this] {
+      if (Painting && PaintClockError) throw EVelmoraError(*PaintClockError);
+      return Now;
+    };
   }
   // The armed one-shot timer comes due.
   void FireTimer();
@@ -116,6 +123,9 @@ class FakePlatform final : public IPlatform {
 
  private:
   void Paint();
+  // A box or dialog opened inside a paint is a fault: the system is between begin and
+  // end of painting, and the box's own loop paints on top of that.
+  void ModalOpens(const char* what) const;
 
   std::optional<unsigned> owed_timer_;
 };

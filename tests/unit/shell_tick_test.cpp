@@ -13,6 +13,8 @@ namespace {
 
 using testing::ShellTest;
 
+constexpr TDateTime kSecond = 1.0 / 86'400;
+
 TEST(ShellTick, DelayAimsJustPastTheNextSecond) {
   const struct {
     unsigned h, m, s, ms;
@@ -97,6 +99,31 @@ TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
   fake.FireTimer();
   EXPECT_GT(fake.PaintTimes.size(), paints);
   EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
+}
+
+TEST_F(ShellTest, PaintFailureIsReportedAfterThePaintAndOnce) {
+  Start();
+  fake.PaintClockError = "Out of system resources";
+  // A minute of ticks, and the system's own paints in between (the fake fails the
+  // test if a box opens inside a paint).
+  for (int second = 0; second < 60; ++second) {
+    fake.Now += kSecond;
+    fake.FireTimer();
+    fake.PaintNow();
+  }
+  EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Out of system resources."}));
+  EXPECT_TRUE(fake.TimerArmed);
+
+  // Once a paint succeeds, the same failure later is news again.
+  fake.PaintClockError.reset();
+  fake.Now += kSecond;
+  fake.FireTimer();
+  fake.PaintClockError = "Out of system resources";
+  fake.PaintNow();  // a system paint: reported at the next event the clock gets
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
+  fake.Now += kSecond;
+  fake.FireTimer();
   EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
