@@ -126,6 +126,8 @@ void TForm1::CreationSequence() {
   // then drawn over a plain square and the rest of the start goes on.
   face_.BackBitmap = TBitmap{};
   Reported([this] { face_.BackBitmap.LoadFromFile(start_picture_); });
+  // Exit, or a close request, may come while the box is open: the program is ending.
+  if (ending_) return;
   face_.DrawDial();
 
   ArmNextTick();  // enables Timer1; "Not enough timers available" ends the sequence here
@@ -180,6 +182,8 @@ void TForm1::RetryOwedTick() {
 }
 
 void TForm1::Show() {
+  // Between Exit and the end of the loop nothing may come up on the screen.
+  if (ending_) return;
   if (!placed_) {
     // Centred on the whole virtual desktop counted from the screen origin; a desktop
     // smaller than the window puts it at 0 on that axis.
@@ -234,6 +238,7 @@ void TForm1::PaintBox2Paint(TCanvas& canvas) {
 }
 
 void TForm1::open1Click() {
+  if (ending_) return;
   Show();
   platform_.ShowApplicationWindow(SW_SHOWNORMAL_CMD);
 }

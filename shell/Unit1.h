@@ -75,6 +75,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   const std::vector<std::string>& MenuCaptions() const { return menu_captions_; }
   bool MinimizeHooked() const { return minimize_hooked_; }
   bool TrayIconShown() const { return icon_shown_; }
+  // Exit or close has run: the loop is told to end, and nothing shows any more.
+  bool Ending() const { return ending_; }
 
   TNotifyIconData TrayIconData;
   TColorDialogState ColorDialog1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "core/error.h"
 #include "tests/support/golden.h"
@@ -53,8 +54,17 @@ void FakePlatform::Paint() {
   }
 }
 
-void FakePlatform::ModalOpens(const char* what) const {
+void FakePlatform::ModalOpens(const char* what) {
   if (Painting) ADD_FAILURE() << what << " opened inside a paint";
+}
+
+void FakePlatform::RunModal() {
+  // A quit request ends a box's loop as well: what the script does last is the end.
+  if (!WhileModalOpen) return;
+  const auto script = std::exchange(WhileModalOpen, nullptr);
+  ++ModalDepth;
+  script(*this);
+  --ModalDepth;
 }
 
 void FakePlatform::SetApplicationTitle(const std::string& title) {
@@ -85,7 +95,8 @@ void FakePlatform::MinimizeApplication() {
 
 void FakePlatform::RunMessageLoop() {
   Calls.push_back("RunMessageLoop");
-  if (LoopScript) LoopScript(*this);
+  // A quit request posted before the loop runs ends it at its first message.
+  if (LoopScript && !Terminated) LoopScript(*this);
 }
 
 void FakePlatform::ProcessMessages() {
@@ -193,18 +204,21 @@ void FakePlatform::ShowErrorBox(const std::string& text) {
   ModalOpens("an error box");
   Calls.push_back("ShowErrorBox(" + text + ")");
   ErrorBoxes.push_back(text);
+  RunModal();
 }
 
 void FakePlatform::ShowMessage(const std::string& text) {
   ModalOpens("a message box");
   Calls.push_back("ShowMessage");
   Messages.push_back(text);
+  RunModal();
 }
 
 bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
   ModalOpens("the colour dialog");
   Calls.push_back("ExecuteColorDialog");
   ColorDialogOpenedWith.push_back(state);
+  RunModal();
   if (!ColorAnswer) {
     // A user may move the selection about before cancelling; nothing promises that
     // the dialog puts it back.
@@ -221,6 +235,7 @@ bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   ModalOpens("the picture dialog");
   Calls.push_back("ExecuteOpenPictureDialog");
   PictureDialogOpenedWith.push_back(state);
+  RunModal();
   if (!FileAnswer) {
     state.FileName = "typed then cancelled";
     state.FilterIndex = 4;

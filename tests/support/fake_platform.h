@@ -41,6 +41,9 @@ class FakePlatform final : public IPlatform {
   std::optional<std::string> PaintClockError;
   // Runs inside RunMessageLoop, standing for what the user does meanwhile.
   std::function<void(FakePlatform&)> LoopScript;
+  // Runs inside the next box or dialog while it is open, standing for what the user
+  // does meanwhile; used once.
+  std::function<void(FakePlatform&)> WhileModalOpen;
   // Messages already waiting: ProcessMessages handles them.
   std::vector<std::function<void()>> Waiting;
 
@@ -69,6 +72,7 @@ class FakePlatform final : public IPlatform {
   bool Invalidated = false;
   bool Terminated = false;
   bool Painting = false;  // between the system's begin and end of a paint
+  int ModalDepth = 0;     // boxes and dialogs open, nested
 
   TimeSource Clock() {
     return [this] {
@@ -125,7 +129,9 @@ class FakePlatform final : public IPlatform {
   void Paint();
   // A box or dialog opened inside a paint is a fault: the system is between begin and
   // end of painting, and the box's own loop paints on top of that.
-  void ModalOpens(const char* what) const;
+  void ModalOpens(const char* what);
+  // The box or dialog's own message loop, until the user closes it.
+  void RunModal();
 
   std::optional<unsigned> owed_timer_;
 };

@@ -133,6 +133,30 @@ TEST(ShellStartup, MinimisedStartWithoutTrayShowsTheClockInstead) {
   EXPECT_TRUE(fake.FormShown);
 }
 
+TEST(ShellStartup, EndingWhileTheStartErrorBoxIsOpenShowsNothing) {
+  const struct {
+    const char* how;
+    void (*end)(FakePlatform&);
+  } kCases[] = {
+      {"Exit from the tray menu", [](FakePlatform& f) { f.Events->OnMenuCommand(4); }},
+      {"a close request", [](FakePlatform& f) { f.Events->OnClose(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    FakePlatform fake;
+    fake.WhileModalOpen = c.end;  // the box about "aquarius.bmp" is still open
+    EXPECT_EQ(VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"}), 0);
+    EXPECT_FALSE(fake.Called("ShowForm"));
+    EXPECT_FALSE(fake.FormShown);
+    EXPECT_TRUE(fake.PaintTimes.empty());
+    EXPECT_FALSE(fake.IconShown);
+    const auto end = std::find(fake.Calls.begin(), fake.Calls.end(), "Terminate");
+    ASSERT_NE(end, fake.Calls.end());
+    EXPECT_EQ(std::vector<std::string>(end + 1, fake.Calls.end()),
+              (std::vector<std::string>{"RunMessageLoop"}));
+  }
+}
+
 TEST(ShellStartup, RegionIsTheCircleOnTheClientCentre) {
   const struct {
     TFormSize size;
