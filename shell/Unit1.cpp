@@ -299,6 +299,11 @@ void TForm1::OnTimer() {
 void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32_t lParam) {
   RetryOwedTick();
   Reported([&] {
+    if (lParam != TrayLButtonDown && lParam != TrayLButtonDblClk) return;
+    // While a box or dialog of the clock is open, a click on the icon is the user
+    // looking for it. The menu or the clock would come above it (the clock is always
+    // on top), and the menu could start a second dialog over the first.
+    if (platform_.BringOpenDialogToFront()) return;
     if (lParam == TrayLButtonDown) {
       // Foreground first, or the menu would not close on a click elsewhere.
       platform_.SetForegroundForm();

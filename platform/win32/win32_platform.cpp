@@ -360,6 +360,14 @@ bool TWin32Platform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   return RunOpenPictureDialog(application_, state);
 }
 
+bool TWin32Platform::BringOpenDialogToFront() {
+  if (!TModalScope::Active()) return false;
+  // Every box and dialog of the clock is owned by the application window.
+  const HWND open = GetLastActivePopup(application_);
+  if (open != nullptr && open != application_ && open != form_) SetForegroundWindow(open);
+  return true;
+}
+
 // ---- window procedures
 
 void TWin32Platform::ReportEscapedError(const std::string& text) noexcept {

@@ -75,6 +75,7 @@ class TWin32Platform final : public IPlatform {
   void ShowMessage(const std::string& text) override;
   bool ExecuteColorDialog(TColorDialogState& state) override;
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override;
+  bool BringOpenDialogToFront() override;
 
   // Window procedures, reached through the routing wrapper.
   LRESULT ApplicationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -137,6 +137,7 @@ void FakePlatform::MoveForm(int left, int top) {
 
 void FakePlatform::ShowForm() {
   Calls.push_back("ShowForm");
+  if (ModalDepth > 0) ClockAboveDialog = true;
   FormShown = true;
   Paint();  // a window being shown is painted whole
 }
@@ -193,6 +194,7 @@ bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data)
 
 void FakePlatform::SetForegroundForm() {
   Calls.push_back("SetForegroundForm");
+  if (ModalDepth > 0) ClockAboveDialog = true;
 }
 
 void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
@@ -243,6 +245,13 @@ bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   }
   state.FileName = *FileAnswer;
   state.FilterIndex = FilterIndexAnswer;
+  return true;
+}
+
+bool FakePlatform::BringOpenDialogToFront() {
+  if (ModalDepth == 0) return false;
+  Calls.push_back("BringOpenDialogToFront");
+  ClockAboveDialog = false;
   return true;
 }
 

@@ -73,6 +73,9 @@ class FakePlatform final : public IPlatform {
   bool Terminated = false;
   bool Painting = false;  // between the system's begin and end of a paint
   int ModalDepth = 0;     // boxes and dialogs open, nested
+  // The clock was raised, or made the foreground, while a box or dialog was open: it
+  // now covers that box, since the clock is always on top.
+  bool ClockAboveDialog = false;
 
   TimeSource Clock() {
     return [this] {
@@ -124,6 +127,7 @@ class FakePlatform final : public IPlatform {
   void ShowMessage(const std::string& text) override;
   bool ExecuteColorDialog(TColorDialogState& state) override;
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override;
+  bool BringOpenDialogToFront() override;
 
  private:
   void Paint();
