@@ -18,7 +18,7 @@ namespace velmora {
 
 unsigned NextTickDelayMs(TDateTime now) {
   const unsigned ms = DecodeTime(now).MSec;  // 0..999
-  return 1000U - ms + TickLeadMs;
+  return 1000U - ms;
 }
 
 const char* VelmoraVersion() {
@@ -47,7 +47,7 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
     : platform_(platform),
       time_(std::move(time)),
       start_picture_(std::move(startPicture)),
-      face_(time_) {
+      face_(FaceClock()) {
   const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
   caption_ = form.String("Caption");
   left_ = form.Integer("Left");
@@ -76,6 +76,21 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
   }
 
   OpenPictureDialog1.Filter = OpenPictureFilter;
+}
+
+TimeSource TForm1::FaceClock() {
+  return [this] {
+    const TDateTime t = time_();
+    if (painting_ && !paint_reading_) paint_reading_ = t;
+    return t;
+  };
+}
+
+bool TForm1::SecondShown(TDateTime now) const {
+  if (!shown_reading_) return false;
+  const TTimeFields a = DecodeTime(now);
+  const TTimeFields b = DecodeTime(*shown_reading_);
+  return a.Hour == b.Hour && a.Min == b.Min && a.Sec == b.Sec;
 }
 
 template <class F>
@@ -115,7 +130,7 @@ void TForm1::CreationSequence() {
   const int cx = frame + size.ClientWidth / 2;
   const int cy = (size.Height - size.ClientHeight) - frame + size.ClientHeight / 2;
   // The layers follow the real client size, which may differ from the design size.
-  face_ = ClockFace(time_, size.ClientWidth, size.ClientHeight);
+  face_ = ClockFace(FaceClock(), size.ClientWidth, size.ClientHeight);
 
   platform_.MakeApplicationToolWindow();
   platform_.SetFormEllipticRegion(
@@ -211,9 +226,16 @@ void TForm1::exit1Click() {
 }
 
 void TForm1::Timer1Timer() {
-  // The timer is one-shot and re-armed from the reading after the paint, aimed just
-  // past the next second boundary, so each second of the clock shows exactly once.
-  // It is re-armed even when the paint fails, or the clock would stop for good.
+  // The timer is one-shot, aimed at the next second boundary and re-armed from the
+  // reading after the paint, so the face changes as the second does. A system timer
+  // may also fire a little early: while the second on the face has not ended, wait
+  // for the rest of it rather than draw it again. So no second shows twice, and
+  // none is skipped unless no tick at all fell within it.
+  if (SecondShown(time_())) {
+    ArmNextTick();
+    return;
+  }
+  // Re-armed even when the paint fails, or the clock would stop for good.
   try {
     face_.Timer1Timer(*this);
   } catch (...) {
@@ -282,14 +304,18 @@ void TForm1::OnPaint(TBitmap& surface) {
   // Trap: a box opened here would run its own message loop between the system's
   // begin and end of painting. The failure waits for the paint to end: the repaint
   // that asked for it, or else the next event, reports it.
+  painting_ = true;
+  paint_reading_.reset();
   try {
     face_.PaintFace(surface);
+    shown_reading_ = paint_reading_;
     // Painting works again: a failure still waiting is stale, and a new one is news.
     paint_failure_.clear();
     paint_failure_reported_.clear();
   } catch (const std::exception& e) {
     paint_failure_ = ErrorBoxText(e.what());
   }
+  painting_ = false;
 }
 
 void TForm1::OnTimer() {

@@ -10,7 +10,12 @@
 namespace velmora::testing {
 
 void FakePlatform::FireTimer() {
+  FireTimerAt(Now + armed_delay_ / 86'400'000.0);
+}
+
+void FakePlatform::FireTimerAt(TDateTime now) {
   ASSERT_TRUE(TimerArmed) << "no timer armed";
+  Now = now;
   TimerArmed = false;
   Events->OnTimer();
 }
@@ -18,6 +23,7 @@ void FakePlatform::FireTimer() {
 void FakePlatform::BackendRetriesTimer() {
   if (!owed_timer_ || TimerFails) return;
   Calls.push_back("BackendArmTimer(" + std::to_string(*owed_timer_) + ")");
+  armed_delay_ = *owed_timer_;
   owed_timer_.reset();
   TimerArmed = true;
 }
@@ -167,6 +173,7 @@ void FakePlatform::ArmTimer(unsigned delayMs) {
   owed_timer_.reset();
   Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
   TimerDelays.push_back(delayMs);
+  armed_delay_ = delayMs;
   TimerArmed = true;
 }
 

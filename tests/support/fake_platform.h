@@ -83,8 +83,11 @@ class FakePlatform final : public IPlatform {
       return Now;
     };
   }
-  // The armed one-shot timer comes due.
+  // The armed one-shot timer comes due: the clock has moved on by its delay.
   void FireTimer();
+  // The armed timer fires with the clock reading `now`, early, late or after the
+  // clock was set, as a script of readings has it.
+  void FireTimerAt(TDateTime now);
   // The backend's own retry of a refused arm comes round, with no event to the shell:
   // the timer is armed with the delay last asked for, unless timers still fail.
   void BackendRetriesTimer();
@@ -137,6 +140,7 @@ class FakePlatform final : public IPlatform {
   // The box or dialog's own message loop, until the user closes it.
   void RunModal();
 
+  unsigned armed_delay_ = 0;
   std::optional<unsigned> owed_timer_;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/datetime.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"
@@ -23,10 +25,18 @@ std::vector<std::uint8_t> Bytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
-// Where each hand lies at the fixture's 10:08:30, away from the others and the dots.
-bool AllHandsIn(const TBitmap& frame, TColor color) {
-  return ColorNear(frame, 61, 90, color) && ColorNear(frame, 76, 45, color) &&
+// Where each hand lies at 10:08 and the given second (half a minute or so from the
+// fixture's 10:08:30), away from the others and the dots.
+bool AllHandsIn(const TBitmap& frame, TColor color, unsigned second = 30) {
+  const double angle = second * 6 * 3.14159 / 180;
+  const int x = 61 + static_cast<int>(std::lround(std::sin(angle) * 32));
+  const int y = 58 - static_cast<int>(std::lround(std::cos(angle) * 32));
+  return ColorNear(frame, x, y, color) && ColorNear(frame, 76, 45, color) &&
          ColorNear(frame, 49, 50, color);
+}
+
+unsigned ShownSecond(const testing::FakePlatform& fake) {
+  return DecodeTime(fake.PaintTimes.back()).Sec;
 }
 
 int CountColor(const TBitmap& frame, TColor color) {
@@ -45,7 +55,7 @@ TEST_F(ShellTest, HandColourShowsOnAllHandsAtTheNextTickNotAtOnce) {
   EXPECT_EQ(CountColor(fake.LastFrame, kRed), 0);
 
   fake.FireTimer();
-  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed));
+  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed, ShownSecond(fake)));
 
   // The dialog opened with black the first time, and opens with the choice next.
   fake.ColorAnswer = 0x00FF00;
@@ -76,7 +86,7 @@ TEST_F(ShellTest, ColourChosenInTheTrayShowsWhenTheClockComesBack) {
   fake.FireTimer();
   EXPECT_EQ(CountColor(fake.LastFrame, kRed), 0);
   fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
-  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed));
+  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed, ShownSecond(fake)));
 }
 
 TEST_F(ShellTest, PictureDialogOpensOnTheFiveEntriesAndCancelKeepsEverything) {

@@ -45,7 +45,7 @@ TEST(ShellStartup, MainBlockRunsTheCreationSequenceThenShowsCentredAndLoops) {
                             "SetApplicationTitle(Velmora)", "CreateInstanceMutex(velmora)",
                             "CreateForm(Velmora,232,100,123,117)", "MakeApplicationToolWindow",
                             "SetFormEllipticRegion(4,17,124,137)", "NotifyIcon(Add)",
-                            "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(520)",
+                            "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(500)",
                             "MoveForm(895,470)", "ShowForm", "RunMessageLoop"}));
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(hooked);
