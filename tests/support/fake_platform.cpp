@@ -87,6 +87,11 @@ void FakePlatform::ShowApplicationWindow(int showCommand) {
   if (showCommand == SW_SHOWNORMAL_CMD) {
     AppWindowShown = true;
     AppMinimized = false;
+    // Restored, the owner brings back the windows its minimising hid.
+    if (std::exchange(FormHiddenByOwner, false)) {
+      FormShown = true;
+      Paint();
+    }
   } else if (showCommand == SW_HIDE_CMD) {
     AppWindowShown = false;
   }
@@ -96,6 +101,12 @@ void FakePlatform::MinimizeApplication() {
   Calls.push_back("MinimizeApplication");
   if (AppMinimized) return;
   AppMinimized = true;
+  // As the system does: minimising the application window hides the windows it owns,
+  // the clock among them, whether or not anyone listens for the event.
+  if (FormShown) {
+    FormShown = false;
+    FormHiddenByOwner = true;
+  }
   Events->OnMinimize();
 }
 
@@ -143,6 +154,7 @@ void FakePlatform::MoveForm(int left, int top) {
 
 void FakePlatform::ShowForm() {
   Calls.push_back("ShowForm");
+  FormHiddenByOwner = false;
   if (ModalDepth > 0) ClockAboveDialog = true;
   FormShown = true;
   Paint();  // a window being shown is painted whole
@@ -151,6 +163,7 @@ void FakePlatform::ShowForm() {
 void FakePlatform::HideForm() {
   Calls.push_back("HideForm");
   FormShown = false;
+  FormHiddenByOwner = false;  // hidden in its own right: restoring the owner keeps it so
 }
 
 void FakePlatform::RepaintForm() {
@@ -312,23 +325,6 @@ std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color) {
     for (int pad = width * 3; pad < row; ++pad) b.push_back(0);
   }
   return b;
-}
-
-bool BitmapReaderAvailable() {
-  // Named after the running test: test processes run side by side.
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name = info != nullptr
-                               ? std::string(info->test_suite_name()) + "." + info->name()
-                               : std::string("none");
-  const std::string path =
-      WriteTestFile("reader_probe_" + name + ".bmp", SolidBmp24(2, 2, 0x0000FF));
-  TBitmap probe;
-  try {
-    probe.LoadFromFile(path);
-  } catch (const EVelmoraError&) {
-    return false;
-  }
-  return probe.Width() == 2 && probe.Height() == 2 && probe.Pixel(0, 0) == 0x0000FF;
 }
 
 }  // namespace velmora::testing

@@ -67,6 +67,7 @@ class FakePlatform final : public IPlatform {
   bool FormShown = false;
   bool AppMinimized = false;
   bool AppWindowShown = false;
+  bool FormHiddenByOwner = false;  // hidden with the minimised application window
   bool IconShown = false;
   bool TimerArmed = false;
   bool Invalidated = false;
@@ -152,8 +153,5 @@ std::string TestFilePath(const std::string& name);
 std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // A bottom-up 24-bit Windows bitmap filled with one colour.
 std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color);
-// True once the bitmap reader decodes a plain 24-bit file (it is being written
-// alongside the shell; until then every load fails).
-bool BitmapReaderAvailable();
 
 }  // namespace velmora::testing

@@ -113,7 +113,6 @@ struct BadPicture {
   const char* name;
   std::vector<std::uint8_t> bytes;  // empty: the file does not exist
   const char* text;                 // nullptr: the "Cannot open file" text
-  bool needs_reader;
 };
 
 TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
@@ -121,26 +120,22 @@ TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
   planes2[26] = 2;  // the info header's plane count
   const BadPicture kCases[] = {
       {"cmd_text.bmp", Bytes("plain text, longer than a bitmap file header\n"),
-       "Bitmap image is not valid.", false},
+       "Bitmap image is not valid."},
       {"cmd_icon.ico",
        {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0},
-       "Bitmap image is not valid.",
-       false},
+       "Bitmap image is not valid."},
       {"cmd_emf.emf",
        {1, 0, 0, 0, 108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       "Bitmap image is not valid.",
-       false},
-      {"cmd_missing.bmp", {}, nullptr, true},
-      {"cmd_short.bmp", {'B', 'M', 60, 0, 0, 0, 0, 0, 0, 0}, "Stream read error.", true},
-      {"cmd_planes.bmp", planes2, "Bitmap image is not valid.", true},
+       "Bitmap image is not valid."},
+      {"cmd_missing.bmp", {}, nullptr},
+      {"cmd_short.bmp", {'B', 'M', 60, 0, 0, 0, 0, 0, 0, 0}, "Stream read error."},
+      {"cmd_planes.bmp", planes2, "Bitmap image is not valid."},
   };
-  const bool reader = testing::BitmapReaderAvailable();
   Start();
   const TBitmap dial = form->Face().Image1();
   const TBitmap back = form->Face().BackBitmap;
   for (const BadPicture& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_reader && !reader) continue;  // the placeholder reader fails alike on all
     std::string path = testing::TestFilePath(c.name);
     if (c.bytes.empty()) {
       std::remove(path.c_str());
@@ -171,7 +166,6 @@ TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
 }
 
 TEST_F(ShellTest, NewPictureRedrawsTheDialAndTheHandsKeepTurning) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   Start();
   const TDateTime last_hands = form->Face().LastHandsTime;
   const std::string path =
@@ -198,7 +192,6 @@ TEST_F(ShellTest, NewPictureRedrawsTheDialAndTheHandsKeepTurning) {
 }
 
 TEST_F(ShellTest, EmptyPictureFileGivesAPlainSquareWithDots) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   Start(testing::WriteTestFile("cmd_start_green.bmp", testing::SolidBmp24(4, 4, 0x00FF00)));
   ASSERT_EQ(form->Face().Image1().Pixel(40, 80), 0x00FF00u);
   fake.FileAnswer = testing::WriteTestFile("cmd_empty.bmp", {});

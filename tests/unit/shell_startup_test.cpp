@@ -206,7 +206,6 @@ TEST_F(ShellCreationFailure, BrokenPictureIsReportedAndTheClockRunsOn) {
 }
 
 TEST_F(ShellCreationFailure, MissingPictureNamesTheFullPath) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   const std::string path = testing::TestFilePath("startup_missing.bmp");
   std::remove(path.c_str());
   Create(path);
@@ -238,6 +237,10 @@ TEST_F(ShellCreationFailure, NoTimerEndsTheSequenceThere) {
   fake.Calls.clear();
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication"}));
+  // Nothing hides it into the tray, but the system hides it with the minimised
+  // application window that owns it; the icon brings it back.
+  EXPECT_FALSE(fake.FormShown);
+  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
   EXPECT_TRUE(fake.FormShown);
   // The tick is still owed: once the system has a timer again, the clock runs.
   fake.TimerFails = false;
