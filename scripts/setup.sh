@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|linux|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -8,12 +8,17 @@ native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest l
         imagemagick libpng-dev)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei)
+# The native Linux clock (Qt 6) and what runs it on a private display: a window
+# manager, a session bus for the status-notifier tray, and the screenshot tools.
+linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
+       fonts-wqy-microhei)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 64 ;;
+  linux) wanted=("${linux[@]}") ;;
+  all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}") ;;
+  *) echo "usage: $0 [native|windows|linux|all]" >&2; exit 64 ;;
 esac
 
 missing=()
