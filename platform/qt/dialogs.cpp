@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/qt/clock_window.h"
@@ -18,6 +19,15 @@
 #include "platform/qt/window_shape.h"
 
 namespace velmora::qt {
+
+namespace {
+
+// The picture dialog's first size: the file list beside the preview needs more than
+// Qt's default.
+constexpr int kPictureDialogWidth = 780;
+constexpr int kPictureDialogHeight = 460;
+
+}  // namespace
 
 TModalGuard::TModalGuard(TQtPlatform& platform, QWidget& widget)
     : platform_(platform), outer_(platform.modal_) {
@@ -121,6 +131,9 @@ bool TQtPlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  // Room for the file list beside the preview.
+  dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
+                std::max(dialog.sizeHint().height(), kPictureDialogHeight));
 
   TModalGuard guard(*this, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
