@@ -27,9 +27,10 @@ bool IsSet(const char* name) {
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
-    const char* display = std::getenv("DISPLAY");
+    const char* display = std::getenv(IsSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+    // Qt's own text goes on to list every plugin it has: its first line says enough.
     std::fprintf(stderr, "velmora: cannot open the display \"%s\": %s\n",
-                 display != nullptr ? display : "", qPrintable(message));
+                 display != nullptr ? display : "", qPrintable(message.section(u'\n', 0, 0)));
     std::_Exit(1);
   }
   if (g_previous_handler != nullptr) {
