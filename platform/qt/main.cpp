@@ -12,6 +12,14 @@
 #include "platform/qt/qt_platform.h"
 #include "shell/velmora_main.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The debug build's leak check at exit: Qt's D-Bus module keeps a few objects of its
+// status-notifier connection to the end of the process, which are not the clock's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6DBus.so\n";
+}
+#endif
+
 namespace {
 
 QtMessageHandler g_previous_handler = nullptr;
