@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|package|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|linux|package|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -10,13 +10,18 @@ windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11
          fonts-wqy-microhei fonts-wine)
 # scripts/package.sh: the Windows installer (makensis) and the portable zip.
 package=(nsis zip)
+# The native Linux clock (Qt 6) and what runs it on a private display: a window
+# manager, a session bus for the status-notifier tray, and the screenshot tools.
+linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
+       fonts-wqy-microhei)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
+  linux) wanted=("${linux[@]}") ;;
   package) wanted=("${package[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|package|all]" >&2; exit 64 ;;
+  all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [native|windows|linux|package|all]" >&2; exit 64 ;;
 esac
 
 missing=()
