@@ -49,7 +49,7 @@ TModalGuard::~TModalGuard() {
   platform_.modal_ = outer_;
 }
 
-bool TQtPlatform::BringModalToFront() {
+bool TQtPlatform::BringOpenDialogToFront() {
   if (!modal_) return false;
   modal_->raise();
   modal_->activateWindow();

@@ -79,6 +79,8 @@ class TQtPlatform final : public IPlatform {
   void ShowMessage(const std::string& text) override;
   bool ExecuteColorDialog(TColorDialogState& state) override;
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override;
+  // Raises the open box or dialog, if any; true when there was one.
+  bool BringOpenDialogToFront() override;
 
   // ---- what the clock window reports (clock_window.cpp)
   void FacePaint(QWidget& widget);
@@ -94,8 +96,6 @@ class TQtPlatform final : public IPlatform {
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
   void BuildMenu(const std::vector<std::string>& captions);
   bool TrayShown() const;
-  // Raises the open box or dialog, if any; true when there was one.
-  bool BringModalToFront();
   QWidget* DialogParent() const;
   void RunErrorBox(const std::string& text);
 

@@ -21,6 +21,8 @@ bool TQtPlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) 
     if (tray_) tray_->hide();
     return true;
   }
+  // As on Windows, a modify succeeds only for an icon that is there.
+  if (action == TNotifyAction::Modify) return TrayShown();
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
     // No tray to show the icon in (yet): the shell keeps the clock on screen, and the
     // poll tells it when a tray turns up.
@@ -46,7 +48,7 @@ bool TQtPlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) 
 
 void TQtPlatform::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
   // One box or dialog at a time: a click on the icon while one is open raises it.
-  if (BringModalToFront()) return;
+  if (BringOpenDialogToFront()) return;
   switch (reason) {
     case QSystemTrayIcon::Trigger:
       // Trap: a menu opened at the first press of a double click grabs the pointer,
@@ -95,7 +97,7 @@ void TQtPlatform::BuildMenu(const std::vector<std::string>& captions) {
     QObject::connect(
         action, &QAction::triggered, menu_.get(),
         [this, index] {
-          if (BringModalToFront()) return;
+          if (BringOpenDialogToFront()) return;
           if (events_ != nullptr && !terminated_) {
             Dispatch([this, index] { events_->OnMenuCommand(index); });
           }
