@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # Private Xvfb display and Wine prefix for running the Windows build. Source this file,
 # then call wine_env_start <state-dir>; wine_env_stop runs from the EXIT trap it installs.
-# scripts/run-clock.sh uses wine_env_settings and wine_env_create_prefix alone, so the
+# scripts/run-clock-wine.sh uses wine_env_settings and wine_env_create_prefix alone, so the
 # demo runs under the same settings as the tests.
 #
 # Everything started here is ended by its own process id (Xvfb) or through its own
