@@ -11,8 +11,9 @@ constexpr int kShowDefault = SW_SHOWDEFAULT;
 
 TWin32Application::TWin32Application(TErrorReporter& reporter)
     : reporter_(reporter), instance_(GetModuleHandleW(nullptr)) {
-  // MAINICON holds one 32 x 32 image. Trap: LoadIconW only ever loads the system's
-  // large size, so the caption's small icon is asked for by size with LoadImageW.
+  // MAINICON holds an image drawn for each size from 16 to 48 pixels. Trap: LoadIconW
+  // only ever loads the system's large size, so the small icon (caption and tray) is
+  // asked for by size with LoadImageW.
   icon_ = LoadIconW(instance_, L"MAINICON");
   small_icon_ = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
                                               GetSystemMetrics(SM_CXSMICON),

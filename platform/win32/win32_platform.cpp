@@ -22,7 +22,11 @@ THandle TWin32Platform::ApplicationHandle() const {
 }
 
 THandle TWin32Platform::ApplicationIcon() const {
-  return AsHandle(application_.Icon());
+  // The tray is the one taker of the application's icon, and the notification area
+  // shows small icons: handed the large image, the shell would shrink it to a blur
+  // instead of using the image drawn for that size.
+  const HICON small = application_.SmallIcon();
+  return AsHandle(small != nullptr ? small : application_.Icon());
 }
 
 void TWin32Platform::CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
