@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error.h"
+#include "core/file_read.h"
 #include "core/limits.h"
 
 namespace velmora {
@@ -14,7 +15,9 @@ void TBitmap::SetSize(int width, int height) {
     height = 0;
   }
   const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (count > kMaxPixels) throw EVelmoraError(TooLargeMessage(width, height));
+  // A picture past the limit is one the system would not be asked for: it is refused as
+  // the system refuses memory.
+  if (count > kMaxPixels) throw EVelmoraError(OutOfMemoryMessage());
   std::vector<TColor> fresh(static_cast<std::size_t>(count), clWhite);
   pixels_.swap(fresh);
   width_ = width;

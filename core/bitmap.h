@@ -22,7 +22,8 @@ class TBitmap {
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
 
   // Resizes and fills white; a size of zero on either axis leaves an empty picture.
-  // Throws EVelmoraError when the size is negative or too large to hold.
+  // Throws EVelmoraError when the size is negative, and the system's out-of-memory
+  // text when the picture is too large to hold.
   void SetSize(int width, int height);
 
   TColor Pixel(int x, int y) const {

@@ -282,7 +282,7 @@ Layout ReadLayout(const Bytes& file, Palette& pal, std::uint64_t maxPixels) {
 
   const std::uint64_t limit = std::min(maxPixels, kMaxPixels);
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > limit) {
-    throw EVelmoraError(TooLargeMessage(width, rows));
+    throw EVelmoraError(OutOfMemoryMessage());
   }
   L.width = static_cast<int>(width);
   L.height = static_cast<int>(rows);

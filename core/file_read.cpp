@@ -17,15 +17,39 @@
 #include <system_error>
 #endif
 
+#include <utility>
+
 namespace velmora {
 
-std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
-  while (!reason.empty()) {
-    const auto c = static_cast<unsigned char>(reason.back());
-    if (c > ' ' && c != '.' && c != 0x7F) break;
-    reason.pop_back();
+namespace {
+
+#ifndef _WIN32
+// Windows' ERROR_NOT_ENOUGH_MEMORY and its English text.
+constexpr unsigned long kErrorNotEnoughMemory = 8;
+constexpr const char* kNotEnoughMemoryReason =
+    "Not enough memory resources are available to process this command.";
+#endif
+
+// System texts end in blanks, a line break and often a full stop.
+std::string TrimEnd(std::string text, bool fullStops) {
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.back());
+    if (c > ' ' && c != 0x7F && (c != '.' || !fullStops)) break;
+    text.pop_back();
   }
-  return "Cannot open file \"" + fullPath + "\". " + reason;
+  return text;
+}
+
+// "System Error.  Code: <n>." CR LF and the reason, without the line break system
+// texts end with (the box would show it as an empty last line).
+std::string SystemErrorMessage(unsigned long code, const std::string& reason) {
+  return "System Error.  Code: " + std::to_string(code) + ".\r\n" + TrimEnd(reason, false);
+}
+
+}  // namespace
+
+std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
+  return "Cannot open file \"" + fullPath + "\". " + TrimEnd(std::move(reason), true);
 }
 
 #ifdef _WIN32
@@ -73,8 +97,7 @@ std::string FullPathName(const std::string& name) {
 }
 
 std::string OutOfMemoryMessage() {
-  return "System Error.  Code: " + std::to_string(ERROR_NOT_ENOUGH_MEMORY) + ".\r\n" +
-         SystemReason(ERROR_NOT_ENOUGH_MEMORY);
+  return SystemErrorMessage(ERROR_NOT_ENOUGH_MEMORY, SystemReason(ERROR_NOT_ENOUGH_MEMORY));
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
@@ -114,7 +137,7 @@ std::string FullPathName(const std::string& name) {
 }
 
 std::string OutOfMemoryMessage() {
-  return "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM);
+  return SystemErrorMessage(kErrorNotEnoughMemory, kNotEnoughMemoryReason);
 }
 
 // POSIX has no share modes (advisory locks would not stop a writer either), so here

@@ -21,8 +21,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64
 // control characters and full stops that system texts end with.
 std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason);
 
-// The text for memory the system would not give: "System Error.  Code: <n>." CR LF
-// and the system's reason, n being the system's own out-of-memory code.
+// The text for memory the system would not give: "System Error.  Code: 8." CR LF and
+// the system's reason, 8 being Windows' out-of-memory code. Other systems give the
+// same code and Windows' own English reason, so the clock says the same everywhere.
 std::string OutOfMemoryMessage();
 
 }  // namespace velmora

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace velmora {
 
@@ -13,10 +12,5 @@ inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 // pixel plus room for headers, tables and a gap. A longer file is read only that far,
 // so no file makes the loader hold more than a legitimate picture would need.
 inline constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4 + (std::uint64_t{64} << 20);
-
-inline std::string TooLargeMessage(std::int64_t width, std::int64_t height) {
-  return "Bitmap image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels)";
-}
 
 }  // namespace velmora

@@ -22,6 +22,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
+// A picture past the size limit is refused as the system refuses memory, in the same
+// words on every system.
+constexpr const char* kOutOfMemory =
+    "System Error.  Code: 8.\r\nNot enough memory resources are available to process this "
+    "command.";
 
 void Put16(Bytes& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -467,7 +472,7 @@ std::vector<Case> Cases() {
         r.width = 16385;
         r.height = 16384;
       },
-      "Bitmap image is too large (16385 x 16384 pixels)");
+      kOutOfMemory);
 
   // Truncated files.
   bad(
@@ -570,7 +575,7 @@ TEST(BmpReader, HugeClaimsFailAtOnce) {
     DecodeBmp(whole, pic);
     ADD_FAILURE();
   } catch (const EVelmoraError& e) {
-    EXPECT_EQ(e.Message(), "Bitmap image is too large (3000000 x 2000000 pixels)");
+    EXPECT_EQ(e.Message(), kOutOfMemory);
   }
   EXPECT_TRUE(pic.Empty());
 }
@@ -676,12 +681,8 @@ TEST_F(BmpFile, ReadingStopsAtTheLimit) {
   EXPECT_TRUE(ReadWholeFile(path, 0).empty());
 }
 
-TEST(BmpFileMessage, OutOfMemoryReadsAsASystemError) {
-  const std::string text = OutOfMemoryMessage();
-  EXPECT_EQ(text.rfind("System Error.  Code: ", 0), 0u) << text;
-  const auto eol = text.find(".\r\n");
-  ASSERT_NE(eol, std::string::npos) << text;
-  EXPECT_GT(text.size(), eol + 3) << "no reason after the line break";
+TEST(BmpFileMessage, OutOfMemoryReadsAsWindowsSaysIt) {
+  EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
 }
 
 TEST(BmpFileMessage, SystemReasonLosesTrailingStopsBlanksAndControls) {
