@@ -1,6 +1,7 @@
 #include "core/bitmap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/error.h"
 #include "core/file_read.h"
@@ -9,6 +10,11 @@
 namespace velmora {
 
 void TBitmap::SetSize(int width, int height) {
+  SetSizeForOverwrite(width, height);
+  std::fill(pixels_.begin(), pixels_.end(), clWhite);
+}
+
+void TBitmap::SetSizeForOverwrite(int width, int height) {
   if (width < 0 || height < 0) throw EVelmoraError("Invalid bitmap size");
   if (width == 0 || height == 0) {
     width = 0;
@@ -18,7 +24,15 @@ void TBitmap::SetSize(int width, int height) {
   // A picture past the limit is one the system would not be asked for: it is refused as
   // the system refuses memory.
   if (count > kMaxPixels) throw EVelmoraError(OutOfMemoryMessage());
-  std::vector<TColor> fresh(static_cast<std::size_t>(count), clWhite);
+  decltype(pixels_) fresh;
+  try {
+    fresh.resize(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    throw EVelmoraError(OutOfMemoryMessage());
+  }
+#ifndef NDEBUG
+  std::fill(fresh.begin(), fresh.end(), kUnwrittenPixel);
+#endif
   pixels_.swap(fresh);
   width_ = width;
   height_ = height;

@@ -1,8 +1,11 @@
 // A 32-bit raster surface; every pixel a TColor. A fresh surface is white.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,36 @@
 namespace velmora {
 
 class TCanvas;
+
+// Leaves new elements uninitialised instead of zeroing them: a decoder about to write
+// every pixel need not pay for a fill first.
+template <typename T>
+struct TDefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = TDefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A read-only view of a surface's pixels, top row first, comparable with any range of
+// colours (a std::vector<TColor> among them).
+class TPixelView : public std::span<const TColor> {
+ public:
+  using std::span<const TColor>::span;
+  template <typename Range>
+  friend bool operator==(TPixelView a, const Range& b) {
+    return std::equal(a.begin(), a.end(), std::begin(b), std::end(b));
+  }
+};
 
 class TBitmap {
  public:
@@ -26,6 +59,10 @@ class TBitmap {
   // text when the picture is too large to hold.
   void SetSize(int width, int height);
 
+  // As SetSize, but the pixels are left unset: for a caller that writes every one of
+  // them before the picture is read (debug builds mark them with kUnwrittenPixel).
+  void SetSizeForOverwrite(int width, int height);
+
   TColor Pixel(int x, int y) const {
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                    static_cast<std::size_t>(x)];
@@ -38,7 +75,7 @@ class TBitmap {
 
   const TColor* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * Stride(); }
   TColor* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * Stride(); }
-  const std::vector<TColor>& Pixels() const { return pixels_; }
+  TPixelView Pixels() const { return {pixels_.data(), pixels_.size()}; }
   std::size_t Stride() const { return static_cast<std::size_t>(width_); }
 
   // Copies `src` with its top-left corner at (x, y); pixels falling outside are skipped.
@@ -60,7 +97,11 @@ class TBitmap {
  private:
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor> pixels_;
+  std::vector<TColor, TDefaultInitAllocator<TColor>> pixels_;
 };
+
+// What debug builds put into pixels SetSizeForOverwrite leaves unset. Its top byte is
+// never set in a colour, so a pixel a decoder forgot stands out.
+inline constexpr TColor kUnwrittenPixel = 0xA5E1C3B7;
 
 }  // namespace velmora
