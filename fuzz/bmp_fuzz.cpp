@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sentinel.SetPixel(1, 2, 0x123456);
   TBitmap pic = sentinel;
   try {
-    velmora::DecodeBmp(std::span(data, size), pic, kFuzzMaxPixels);
+    velmora::DecodeBmp(std::span(data, size), pic, velmora::BmpLimits{.maxPixels = kFuzzMaxPixels});
     const auto pixels =
         static_cast<std::uint64_t>(pic.Width()) * static_cast<std::uint64_t>(pic.Height());
     if (size == 0 ? !pic.Empty() : (pic.Empty() || pixels > kFuzzMaxPixels)) std::abort();

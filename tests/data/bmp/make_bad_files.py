@@ -73,6 +73,10 @@ FILES = {
     "rle8-no-end.bmp": (bmp(info(bits=8, compression=1, clr_used=2), bytes([2, 1, 0, 0]),
                             table=PAL2), READ_ERROR),
     "claims-16384-square.bmp": (bmp(info(width=16384, height=16384)), READ_ERROR),
+    # 60 bytes: one run, then the data ends.
+    "rle8-cut-claims-16384-square.bmp": (bmp(info(width=16384, height=16384, bits=8, compression=1,
+                                                  clr_used=1), bytes([255, 0]),
+                                             table=bytes(4)), READ_ERROR),
 }
 
 
