@@ -9,9 +9,15 @@
 
 namespace velmora {
 
+TBitmap::TBitmap(const TBitmap& other) : width_(other.width_), height_(other.height_) {
+  if (other.Count() == 0) return;
+  pixels_ = std::make_unique_for_overwrite<TColor[]>(Count());
+  std::copy_n(other.pixels_.get(), Count(), pixels_.get());
+}
+
 void TBitmap::SetSize(int width, int height) {
   SetSizeForOverwrite(width, height);
-  std::fill(pixels_.begin(), pixels_.end(), clWhite);
+  std::fill_n(pixels_.get(), Count(), clWhite);
 }
 
 void TBitmap::SetSizeForOverwrite(int width, int height) {
@@ -24,14 +30,15 @@ void TBitmap::SetSizeForOverwrite(int width, int height) {
   // A picture past the limit is one the system would not be asked for: it is refused as
   // the system refuses memory.
   if (count > kMaxPixels) throw EVelmoraError(OutOfMemoryMessage());
-  decltype(pixels_) fresh;
+  std::unique_ptr<TColor[]> fresh;
   try {
-    fresh.resize(static_cast<std::size_t>(count));
+    if (count != 0)
+      fresh = std::make_unique_for_overwrite<TColor[]>(static_cast<std::size_t>(count));
   } catch (const std::bad_alloc&) {
     throw EVelmoraError(OutOfMemoryMessage());
   }
 #ifndef NDEBUG
-  std::fill(fresh.begin(), fresh.end(), kUnwrittenPixel);
+  std::fill_n(fresh.get(), count, kUnwrittenPixel);
 #endif
   pixels_.swap(fresh);
   width_ = width;

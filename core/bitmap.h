@@ -15,25 +15,6 @@ namespace velmora {
 
 class TCanvas;
 
-// Leaves new elements uninitialised instead of zeroing them: a decoder about to write
-// every pixel need not pay for a fill first.
-template <typename T>
-struct TDefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = TDefaultInitAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
 // A read-only view of a surface's pixels, top row first, comparable with any range of
 // colours (a std::vector<TColor> among them).
 class TPixelView : public std::span<const TColor> {
@@ -49,6 +30,13 @@ class TBitmap {
  public:
   TBitmap() = default;
   TBitmap(int width, int height) { SetSize(width, height); }
+  TBitmap(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept { Swap(other); }
+  TBitmap& operator=(TBitmap other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  ~TBitmap() = default;
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -73,9 +61,9 @@ class TBitmap {
   }
   bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
-  const TColor* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * Stride(); }
-  TColor* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * Stride(); }
-  TPixelView Pixels() const { return {pixels_.data(), pixels_.size()}; }
+  const TColor* Row(int y) const { return pixels_.get() + static_cast<std::size_t>(y) * Stride(); }
+  TColor* Row(int y) { return pixels_.get() + static_cast<std::size_t>(y) * Stride(); }
+  TPixelView Pixels() const { return {pixels_.get(), Count()}; }
   std::size_t Stride() const { return static_cast<std::size_t>(width_); }
 
   // Copies `src` with its top-left corner at (x, y); pixels falling outside are skipped.
@@ -92,12 +80,20 @@ class TBitmap {
     pixels_.swap(other.pixels_);
   }
 
-  friend bool operator==(const TBitmap&, const TBitmap&) = default;
+  friend bool operator==(const TBitmap& a, const TBitmap& b) {
+    return a.width_ == b.width_ && a.height_ == b.height_ && a.Pixels() == b.Pixels();
+  }
 
  private:
+  std::size_t Count() const {
+    return static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  }
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<TColor, TDefaultInitAllocator<TColor>> pixels_;
+  // Not a std::vector: its elements are always initialised, and a picture a decoder
+  // is about to overwrite need not be filled first.
+  std::unique_ptr<TColor[]> pixels_;
 };
 
 // What debug builds put into pixels SetSizeForOverwrite leaves unset. Its top byte is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -20,6 +21,9 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kMaxHeadBytes = kFileHeaderSize + 124 + 16 + 256 * 4;
 // Pixel rows are read from a file in pieces of about this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// A lookup table is built only for a picture with this many times more pixels than
+// the table has entries.
+constexpr std::uint64_t kTablePayback = 4;
 // Run-length data is read in growing pieces starting at this size.
 constexpr std::size_t kFirstRleBytes = std::size_t{64} << 10;
 
@@ -69,20 +73,26 @@ class FileSource final : public Source {
   std::uint64_t Size() const override { return file_.Size(); }
   const std::uint8_t* Get(std::uint64_t at, std::size_t count) override {
     if (at >= at_ && at - at_ <= have_ && count <= have_ - (at - at_)) {
-      return buf_.data() + (at - at_);
+      return buf_.get() + (at - at_);
     }
     const std::size_t keep = at == at_ ? have_ : 0;
     at_ = at;
     have_ = 0;
-    if (buf_.size() < count) buf_.resize(count);
-    file_.ReadAt(at + keep, std::span(buf_.data() + keep, count - keep));
+    if (capacity_ < count) {
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+      std::copy_n(buf_.get(), keep, bigger.get());
+      buf_ = std::move(bigger);
+      capacity_ = count;
+    }
+    file_.ReadAt(at + keep, std::span(buf_.get() + keep, count - keep));
     have_ = count;
-    return buf_.data();
+    return buf_.get();
   }
 
  private:
   TReadFile& file_;
-  std::vector<std::uint8_t, TDefaultInitAllocator<std::uint8_t>> buf_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t capacity_ = 0;
   std::uint64_t at_ = 0;
   std::size_t have_ = 0;
 };
@@ -149,12 +159,19 @@ struct Layout {
 // headers (tables, masks, the loop to use) is settled once, before the first row.
 class RowDecoder {
  public:
+  // Tables pay off only when the picture has a few times more pixels than they have
+  // entries; a small picture (or a small file claiming odd masks) goes without.
   RowDecoder(const Layout& L, const Palette& pal) : width_(L.width), bitCount_(L.bitCount) {
+    const std::uint64_t pixels =
+        std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.height);
     if (bitCount_ <= 8) {
       pal_ = pal;
-      if (bitCount_ < 8) BuildByteTable();
+      if (bitCount_ < 8 &&
+          pixels >= kTablePayback * 256 * (8u / static_cast<unsigned>(bitCount_))) {
+        BuildByteTable();
+      }
     } else if (bitCount_ == 16 || bitCount_ == 32) {
-      PrepareMasks(L.masks);
+      PrepareMasks(L.masks, pixels);
     }
   }
 
@@ -207,6 +224,17 @@ class RowDecoder {
   }
 
   void Packed(const std::uint8_t* src, TColor* dst) const {
+    if (byteTable_.empty()) {
+      const auto bits = static_cast<unsigned>(bitCount_);
+      const unsigned perByte = 8u / bits;
+      const unsigned mask = (1u << bits) - 1u;
+      for (int x = 0; x < width_; ++x) {
+        const auto ux = static_cast<unsigned>(x);
+        const unsigned shift = 8u - bits * (ux % perByte + 1u);
+        dst[x] = pal_[(static_cast<unsigned>(src[ux / perByte]) >> shift) & mask];
+      }
+      return;
+    }
     const int whole = width_ / perByte_;
     const auto n = static_cast<std::size_t>(perByte_);
     for (int i = 0; i < whole; ++i, dst += n) {
@@ -216,7 +244,7 @@ class RowDecoder {
     if (rest > 0) std::copy_n(&byteTable_[src[whole] * n], rest, dst);
   }
 
-  void PrepareMasks(const std::array<std::uint32_t, 3>& masks) {
+  void PrepareMasks(const std::array<std::uint32_t, 3>& masks, std::uint64_t pixels) {
     for (std::size_t c = 0; c < 3; ++c) ch_[c] = Channel(masks[c]);
     const bool eightBit = ch_[0].max == 0xFF && ch_[1].max == 0xFF && ch_[2].max == 0xFF;
     if (masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}) {
@@ -225,7 +253,8 @@ class RowDecoder {
       kind_ = MaskKind::kRgb888;
     } else if (eightBit) {
       kind_ = MaskKind::kEightBit;
-    } else if (ch_[0].max <= 0xFFFF && ch_[1].max <= 0xFFFF && ch_[2].max <= 0xFFFF) {
+    } else if (std::uint64_t{ch_[0].max} + ch_[1].max + ch_[2].max + 3 <= pixels / kTablePayback &&
+               ch_[0].max <= 0xFFFF && ch_[1].max <= 0xFFFF && ch_[2].max <= 0xFFFF) {
       kind_ = MaskKind::kTables;
       for (std::size_t c = 0; c < 3; ++c) {
         tables_[c].resize(std::size_t{ch_[c].max} + 1);
