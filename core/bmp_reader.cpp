@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -235,13 +236,32 @@ class RowDecoder {
       }
       return;
     }
-    const int whole = width_ / perByte_;
-    const auto n = static_cast<std::size_t>(perByte_);
-    for (int i = 0; i < whole; ++i, dst += n) {
-      std::copy_n(&byteTable_[src[i] * n], n, dst);
+    switch (perByte_) {
+      case 8:
+        FromByteTable<8>(src, dst);
+        break;
+      case 4:
+        FromByteTable<4>(src, dst);
+        break;
+      default:
+        FromByteTable<2>(src, dst);
+        break;
     }
-    const int rest = width_ - whole * perByte_;
-    if (rest > 0) std::copy_n(&byteTable_[src[whole] * n], rest, dst);
+  }
+
+  // The count per byte is a constant here, so each byte's pixels are copied in a few
+  // wide moves instead of a call to memcpy.
+  template <int kPerByte>
+  void FromByteTable(const std::uint8_t* src, TColor* dst) const {
+    const int whole = width_ / kPerByte;
+    const TColor* table = byteTable_.data();
+    for (int i = 0; i < whole; ++i, dst += kPerByte) {
+      const TColor* from = table + std::size_t{src[i]} * kPerByte;
+      for (int k = 0; k < kPerByte; ++k) dst[k] = from[k];
+    }
+    const int rest = width_ - whole * kPerByte;
+    const TColor* from = table + std::size_t{src[whole]} * kPerByte;
+    for (int k = 0; k < rest; ++k) dst[k] = from[k];
   }
 
   void PrepareMasks(const std::array<std::uint32_t, 3>& masks, std::uint64_t pixels) {
@@ -269,9 +289,22 @@ class RowDecoder {
 
   template <int kBytes>
   static std::uint32_t Load(const std::uint8_t* p) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < kBytes; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
-    return v;
+    if constexpr (std::endian::native == std::endian::little) {
+      // One unaligned load the compiler can widen into vector loads.
+      if constexpr (kBytes == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+      } else {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+    } else {
+      std::uint32_t v = 0;
+      for (int i = 0; i < kBytes; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+      return v;
+    }
   }
 
   template <int kBytes>
