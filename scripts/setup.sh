@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|bench|all]
+# (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
 set -euo pipefail
 
 what=${1:-all}
@@ -8,12 +9,14 @@ native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest l
         imagemagick libpng-dev)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei)
+bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}") ;;
-  *) echo "usage: $0 [native|windows|all]" >&2; exit 64 ;;
+  *) echo "usage: $0 [native|windows|bench|all]" >&2; exit 64 ;;
 esac
 
 missing=()
