@@ -22,9 +22,10 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kMaxHeadBytes = kFileHeaderSize + 124 + 16 + 256 * 4;
 // Pixel rows are read from a file in pieces of about this size.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-// A lookup table is built only for a picture with this many times more pixels than
-// the table has entries.
-constexpr std::uint64_t kTablePayback = 4;
+// A lookup table is built only for a picture with at least as many pixels as the
+// table has entries: filling an entry costs about what decoding a pixel without the
+// table does.
+constexpr std::uint64_t kTablePayback = 1;
 // Run-length data is read in growing pieces starting at this size.
 constexpr std::size_t kFirstRleBytes = std::size_t{64} << 10;
 
@@ -160,8 +161,8 @@ struct Layout {
 // headers (tables, masks, the loop to use) is settled once, before the first row.
 class RowDecoder {
  public:
-  // Tables pay off only when the picture has a few times more pixels than they have
-  // entries; a small picture (or a small file claiming odd masks) goes without.
+  // Tables pay off only when the picture has more pixels than they have entries; a
+  // small picture (or a small file claiming odd masks) goes without.
   RowDecoder(const Layout& L, const Palette& pal) : width_(L.width), bitCount_(L.bitCount) {
     const std::uint64_t pixels =
         std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.height);
@@ -260,6 +261,7 @@ class RowDecoder {
       for (int k = 0; k < kPerByte; ++k) dst[k] = from[k];
     }
     const int rest = width_ - whole * kPerByte;
+    if (rest == 0) return;  // no byte left: the row may be the file's last bytes
     const TColor* from = table + std::size_t{src[whole]} * kPerByte;
     for (int k = 0; k < rest; ++k) dst[k] = from[k];
   }

@@ -208,6 +208,26 @@ std::vector<Case> Cases() {
                1,
                {W, K, W, K, K, W, K, W, W},
                ""});
+  {
+    // Large enough for the byte-to-pixels table; rows need no padding, so the file
+    // ends with the last pixel byte.
+    Case wide{"1 bit, 64 x 32, through the byte table", Recipe{}, 64, 32, {}, ""};
+    wide.recipe.width = 64;
+    wide.recipe.height = 32;
+    wide.recipe.bitCount = 1;
+    wide.recipe.palette = {K, W};
+    for (int row = 0; row < 32; ++row) {
+      for (int i = 0; i < 8; ++i)
+        wide.recipe.pixels.push_back(static_cast<std::uint8_t>(row * 8 + i));
+    }
+    for (int row = 31; row >= 0; --row) {
+      for (int i = 0; i < 64; ++i) {
+        const int byte = row * 8 + i / 8;
+        wide.rgb.push_back(((byte >> (7 - i % 8)) & 1) != 0 ? W : K);
+      }
+    }
+    c.push_back(wide);
+  }
   c.push_back({"2 bits",
                With(Recipe{},
                     [&](Recipe& r) {
