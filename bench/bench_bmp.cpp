@@ -1,14 +1,48 @@
 // Decode speed of the bitmap reader for large pictures, each beside a memcpy of the
-// same file bytes (the floor any decoder of that file stands on), and the cost of
-// refusing hostile headers that claim enormous pictures.
+// same file bytes (the floor any decoder of that file stands on), the cost of
+// refusing hostile headers that claim enormous pictures, and the time and peak heap
+// of loading files far larger than the picture they hold.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "core/bmp_reader.h"
 #include "core/error.h"
+
+// Heap bytes in use and their high-water mark, for the peak-memory counters. Every
+// allocation of the benchmark binary goes through here.
+namespace {
+std::atomic<std::size_t> g_heapLive{0};
+std::atomic<std::size_t> g_heapPeak{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  const std::size_t live = g_heapLive += malloc_usable_size(p);
+  std::size_t peak = g_heapPeak.load();
+  while (live > peak && !g_heapPeak.compare_exchange_weak(peak, live)) {
+  }
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  g_heapLive -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  operator delete(p);
+}
 
 namespace {
 
@@ -183,5 +217,90 @@ void BM_RefuseMaxSizeWithoutPixels(benchmark::State& s) {
 BENCHMARK(BM_RefuseHugeClaim24Bytes);
 BENCHMARK(BM_RefuseHugeClaimWholeHeader);
 BENCHMARK(BM_RefuseMaxSizeWithoutPixels);
+
+// The issue a user met: a 1 GiB file that is no bitmap, and a 100 x 100 bitmap with a
+// 1 GiB tail. Both are written as sparse files into a temporary folder at the first
+// run and removed at exit. "peak_heap_MiB" is the most heap one load held beyond what
+// was in use before it.
+class BigFiles {
+ public:
+  BigFiles() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmora-bench-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::create_directories(dir_);
+    const std::string text = "GIF89a and then a gigabyte of nothing in particular.";
+    Sparse(NotBitmap(), Bytes(text.begin(), text.end()));
+    const std::size_t stride = (100 * 3 + 3) / 4 * 4;
+    Bytes small = Header(100, 100, 24, 0, 0, stride * 100);
+    small.resize(small.size() + stride * 100, 0x7F);
+    Sparse(LongTail(), small);
+  }
+  ~BigFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string NotBitmap() const { return (dir_ / "not-a-bitmap.bmp").string(); }
+  std::string LongTail() const { return (dir_ / "long-tail.bmp").string(); }
+
+ private:
+  static void Sparse(const std::string& path, const Bytes& head) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(reinterpret_cast<const char*>(head.data()),
+                static_cast<std::streamsize>(head.size()));
+    }
+    std::filesystem::resize_file(path, std::uintmax_t{1} << 30);
+  }
+  std::filesystem::path dir_;
+};
+
+const BigFiles& Big() {
+  static const BigFiles files;
+  return files;
+}
+
+void Load(benchmark::State& state, const std::string& path) {
+  TBitmap pic;
+  std::size_t most = 0;
+  for (auto _ : state) {
+    const std::size_t before = g_heapLive.load();
+    g_heapPeak = before;
+    try {
+      pic.LoadFromFile(path);
+    } catch (const velmora::EVelmoraError& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+    most = std::max(most, g_heapPeak.load() - before);
+  }
+  state.counters["peak_heap_MiB"] = static_cast<double>(most) / (1 << 20);
+}
+void BM_LoadGibibyteNonBitmap(benchmark::State& s) {
+  Load(s, Big().NotBitmap());
+}
+void BM_Load100x100WithGibibyteTail(benchmark::State& s) {
+  Load(s, Big().LongTail());
+}
+BENCHMARK(BM_LoadGibibyteNonBitmap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load100x100WithGibibyteTail)->Unit(benchmark::kMillisecond);
+
+// 60 bytes of run-length data claiming 16384 x 16384 pixels, cut short after one run.
+void BM_RefuseCutRle8Claiming16384Square(benchmark::State& state) {
+  Bytes f = Header(16384, 16384, 8, 1, 1, 2);
+  f.insert(f.end(), {255, 0});
+  TBitmap pic;
+  std::size_t most = 0;
+  for (auto _ : state) {
+    const std::size_t before = g_heapLive.load();
+    g_heapPeak = before;
+    try {
+      velmora::DecodeBmp(f, pic);
+    } catch (const velmora::EVelmoraError& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+    most = std::max(most, g_heapPeak.load() - before);
+  }
+  state.counters["peak_heap_MiB"] = static_cast<double>(most) / (1 << 20);
+}
+BENCHMARK(BM_RefuseCutRle8Claiming16384Square)->Unit(benchmark::kMillisecond);
 
 }  // namespace

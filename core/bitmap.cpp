@@ -1,21 +1,45 @@
 #include "core/bitmap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "core/error.h"
+#include "core/file_read.h"
 #include "core/limits.h"
 
 namespace velmora {
 
+TBitmap::TBitmap(const TBitmap& other) : width_(other.width_), height_(other.height_) {
+  if (other.Count() == 0) return;
+  pixels_ = std::make_unique_for_overwrite<TColor[]>(Count());
+  std::copy_n(other.pixels_.get(), Count(), pixels_.get());
+}
+
 void TBitmap::SetSize(int width, int height) {
+  SetSizeForOverwrite(width, height);
+  std::fill_n(pixels_.get(), Count(), clWhite);
+}
+
+void TBitmap::SetSizeForOverwrite(int width, int height) {
   if (width < 0 || height < 0) throw EVelmoraError("Invalid bitmap size");
   if (width == 0 || height == 0) {
     width = 0;
     height = 0;
   }
   const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-  if (count > kMaxPixels) throw EVelmoraError(TooLargeMessage(width, height));
-  std::vector<TColor> fresh(static_cast<std::size_t>(count), clWhite);
+  // A picture past the limit is one the system would not be asked for: it is refused as
+  // the system refuses memory.
+  if (count > kMaxPixels) throw EVelmoraError(OutOfMemoryMessage());
+  std::unique_ptr<TColor[]> fresh;
+  try {
+    if (count != 0)
+      fresh = std::make_unique_for_overwrite<TColor[]>(static_cast<std::size_t>(count));
+  } catch (const std::bad_alloc&) {
+    throw EVelmoraError(OutOfMemoryMessage());
+  }
+#ifndef NDEBUG
+  std::fill_n(fresh.get(), count, kUnwrittenPixel);
+#endif
   pixels_.swap(fresh);
   width_ = width;
   height_ = height;

@@ -3,17 +3,31 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "core/error.h"
 #include "core/file_read.h"
+#include "core/limits.h"
 
 namespace velmora {
 
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
+// The most the headers can take: file header, a 124-byte info header, four masks and a
+// colour table of 256 four-byte entries. Nothing past this is read before it is checked.
+constexpr std::size_t kMaxHeadBytes = kFileHeaderSize + 124 + 16 + 256 * 4;
+// Pixel rows are read from a file in pieces of about this size.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// A lookup table is built only for a picture with at least as many pixels as the
+// table has entries: filling an entry costs about what decoding a pixel without the
+// table does.
+constexpr std::uint64_t kTablePayback = 1;
+// Run-length data is read in growing pieces starting at this size.
+constexpr std::size_t kFirstRleBytes = std::size_t{64} << 10;
 
 // Compression values of the info header. OS/2 2.x gives 3 and 4 other meanings
 // (Huffman 1D, RLE24); neither is taken, so an OS/2 header only ever sees 0 to 2.
@@ -30,7 +44,62 @@ constexpr std::uint32_t kBiAlphaBitfields = 6;
   throw EVelmoraError("Bitmap image is not valid");
 }
 
-// Little-endian fields of the file; any read past its end is a stream read error.
+// Where the reader's bytes come from: a file held in memory, or an open file read on
+// demand.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t Size() const = 0;
+  // The bytes [at, at + count), which the caller has checked lie inside the file.
+  // Valid until the next call.
+  virtual const std::uint8_t* Get(std::uint64_t at, std::size_t count) = 0;
+};
+
+class MemorySource final : public Source {
+ public:
+  explicit MemorySource(std::span<const std::uint8_t> data) : d_(data) {}
+  std::uint64_t Size() const override { return d_.size(); }
+  const std::uint8_t* Get(std::uint64_t at, std::size_t) override {
+    return d_.data() + static_cast<std::size_t>(at);
+  }
+
+ private:
+  std::span<const std::uint8_t> d_;
+};
+
+// Keeps the bytes it read last. Asking again from the same start for more reads only
+// the rest, which is how the run-length walk grows its window.
+class FileSource final : public Source {
+ public:
+  explicit FileSource(TReadFile& file) : file_(file) {}
+  std::uint64_t Size() const override { return file_.Size(); }
+  const std::uint8_t* Get(std::uint64_t at, std::size_t count) override {
+    if (at >= at_ && at - at_ <= have_ && count <= have_ - (at - at_)) {
+      return buf_.get() + (at - at_);
+    }
+    const std::size_t keep = at == at_ ? have_ : 0;
+    at_ = at;
+    have_ = 0;
+    if (capacity_ < count) {
+      auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+      std::copy_n(buf_.get(), keep, bigger.get());
+      buf_ = std::move(bigger);
+      capacity_ = count;
+    }
+    file_.ReadAt(at + keep, std::span(buf_.get() + keep, count - keep));
+    have_ = count;
+    return buf_.get();
+  }
+
+ private:
+  TReadFile& file_;
+  std::unique_ptr<std::uint8_t[]> buf_;
+  std::size_t capacity_ = 0;
+  std::uint64_t at_ = 0;
+  std::size_t have_ = 0;
+};
+
+// Little-endian fields of the headers; any read past their end is a stream read error.
 class Bytes {
  public:
   explicit Bytes(std::span<const std::uint8_t> data) : d_(data) {}
@@ -59,35 +128,21 @@ class Bytes {
 
 // One colour channel of a 16- or 32-bit pixel: a contiguous mask whose n-bit value is
 // scaled to 0..255 (rounded), so a 5-bit 31 becomes 255, not 248.
-class Channel {
- public:
-  explicit Channel(std::uint32_t mask) : mask_(mask) {
-    if (mask == 0) NotValid();
-    shift_ = std::countr_zero(mask);
-    max_ = mask >> shift_;
-    if ((max_ & (max_ + 1)) != 0) NotValid();  // a gap in the mask
-    if (max_ != 0xFF && max_ <= 0xFFFF) {
-      lut_.resize(std::size_t{max_} + 1);
-      for (std::uint32_t v = 0; v <= max_; ++v) lut_[v] = Scale(v);
-    }
+struct Channel {
+  explicit Channel(std::uint32_t m) : mask(m) {
+    if (m == 0) NotValid();
+    shift = std::countr_zero(m);
+    max = m >> shift;
+    if ((max & (max + 1)) != 0) NotValid();  // a gap in the mask
   }
-
-  std::uint8_t Get(std::uint32_t pixel) const {
-    const std::uint32_t v = (pixel & mask_) >> shift_;
-    if (max_ == 0xFF) return static_cast<std::uint8_t>(v);
-    if (!lut_.empty()) return lut_[v];
-    return Scale(v);
-  }
-
- private:
   std::uint8_t Scale(std::uint32_t v) const {
-    return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_ / 2) / max_);
+    return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max / 2) / max);
   }
+  std::uint8_t Get(std::uint32_t pixel) const { return Scale((pixel & mask) >> shift); }
 
-  std::uint32_t mask_;
-  int shift_ = 0;
-  std::uint32_t max_ = 0;
-  std::vector<std::uint8_t> lut_;
+  std::uint32_t mask;
+  int shift = 0;
+  std::uint32_t max = 0;
 };
 
 using Palette = std::array<TColor, 256>;  // entries the file does not give stay black
@@ -99,101 +154,283 @@ struct Layout {
   int bitCount = 0;
   std::uint32_t compression = kBiRgb;
   std::array<std::uint32_t, 3> masks{};  // red, green, blue, for 16 and 32 bits
-  std::size_t dataStart = 0;
+  std::uint64_t dataStart = 0;
 };
 
-void DecodeIndexedRow(const std::uint8_t* src, TColor* dst, int width, int bitCount,
-                      const Palette& pal) {
-  if (bitCount == 8) {
-    for (int x = 0; x < width; ++x) dst[x] = pal[src[x]];
-    return;
+// Turns one row of file pixels into colours. Everything that depends only on the
+// headers (tables, masks, the loop to use) is settled once, before the first row.
+class RowDecoder {
+ public:
+  // Tables pay off only when the picture has more pixels than they have entries; a
+  // small picture (or a small file claiming odd masks) goes without.
+  RowDecoder(const Layout& L, const Palette& pal) : width_(L.width), bitCount_(L.bitCount) {
+    const std::uint64_t pixels =
+        std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.height);
+    if (bitCount_ <= 8) {
+      pal_ = pal;
+      if (bitCount_ < 8 &&
+          pixels >= kTablePayback * 256 * (8u / static_cast<unsigned>(bitCount_))) {
+        BuildByteTable();
+      }
+    } else if (bitCount_ == 16 || bitCount_ == 32) {
+      PrepareMasks(L.masks, pixels);
+    }
   }
-  const unsigned mask = (1u << bitCount) - 1u;
-  const unsigned perByte = 8u / static_cast<unsigned>(bitCount);
-  for (int x = 0; x < width; ++x) {
-    const auto ux = static_cast<unsigned>(x);
-    const unsigned shift = 8u - static_cast<unsigned>(bitCount) * (ux % perByte + 1u);
-    dst[x] = pal[(static_cast<unsigned>(src[ux / perByte]) >> shift) & mask];
-  }
-}
 
-void DecodeUncompressed(const Bytes& file, const Layout& L, const Palette& pal, TBitmap& img) {
-  const std::uint64_t bits =
-      std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.bitCount);
-  const std::uint64_t stride = (bits + 31) / 32 * 4;
-  const std::uint64_t rowBytes = (bits + 7) / 8;
-  // The last row's padding may be missing; its pixels may not.
-  file.Need(L.dataStart, stride * static_cast<std::uint64_t>(L.height - 1) + rowBytes);
-
-  img.SetSize(L.width, L.height);
-  const bool masked = L.bitCount == 16 || L.bitCount == 32;
-  const std::array<Channel, 3> ch{Channel(masked ? L.masks[0] : 1),
-                                  Channel(masked ? L.masks[1] : 1),
-                                  Channel(masked ? L.masks[2] : 1)};
-
-  for (int r = 0; r < L.height; ++r) {
-    const std::uint8_t* src =
-        file.At(L.dataStart + static_cast<std::size_t>(stride) * static_cast<std::size_t>(r));
-    TColor* dst = img.Row(L.topDown ? r : L.height - 1 - r);
-    switch (L.bitCount) {
+  void Row(const std::uint8_t* src, TColor* dst) const {
+    switch (bitCount_) {
+      case 8:
+        for (int x = 0; x < width_; ++x) dst[x] = pal_[src[x]];
+        break;
       case 24:
-        for (int x = 0; x < L.width; ++x, src += 3) {
+        for (int x = 0; x < width_; ++x, src += 3) {
           dst[x] = static_cast<TColor>(src[2]) | (static_cast<TColor>(src[1]) << 8) |
                    (static_cast<TColor>(src[0]) << 16);
         }
         break;
       case 16:
-        for (int x = 0; x < L.width; ++x, src += 2) {
-          const std::uint32_t v = static_cast<std::uint32_t>(src[0] | (src[1] << 8));
-          dst[x] = RGBColor(ch[0].Get(v), ch[1].Get(v), ch[2].Get(v));
-        }
+        Masked<2>(src, dst);
         break;
       case 32:
-        for (int x = 0; x < L.width; ++x, src += 4) {
-          const std::uint32_t v = static_cast<std::uint32_t>(src[0]) |
-                                  (static_cast<std::uint32_t>(src[1]) << 8) |
-                                  (static_cast<std::uint32_t>(src[2]) << 16) |
-                                  (static_cast<std::uint32_t>(src[3]) << 24);
-          dst[x] = RGBColor(ch[0].Get(v), ch[1].Get(v), ch[2].Get(v));
-        }
+        Masked<4>(src, dst);
         break;
       default:
-        DecodeIndexedRow(src, dst, L.width, L.bitCount, pal);
+        Packed(src, dst);
         break;
+    }
+  }
+
+ private:
+  // How the channels of a 16- or 32-bit pixel are taken apart.
+  enum class MaskKind {
+    kBgr888,    // 0xFF0000, 0xFF00, 0xFF: the usual order, bytes swapped
+    kRgb888,    // 0xFF, 0xFF00, 0xFF0000: the colour as it is
+    kEightBit,  // three 8-bit channels elsewhere: shifts only
+    kTables,    // channels of up to 16 bits: a table of colours per channel
+    kScaled,    // wider channels: scaled one by one
+  };
+
+  // 1, 2 and 4 bits: every byte value maps to its 8, 4 or 2 colours at once.
+  void BuildByteTable() {
+    const unsigned bits = static_cast<unsigned>(bitCount_);
+    perByte_ = 8 / static_cast<int>(bits);
+    const unsigned mask = (1u << bits) - 1u;
+    byteTable_.resize(256 * static_cast<std::size_t>(perByte_));
+    for (unsigned b = 0; b < 256; ++b) {
+      for (int i = 0; i < perByte_; ++i) {
+        const unsigned shift = 8u - bits * static_cast<unsigned>(i + 1);
+        byteTable_[b * static_cast<unsigned>(perByte_) + static_cast<unsigned>(i)] =
+            pal_[(b >> shift) & mask];
+      }
+    }
+  }
+
+  void Packed(const std::uint8_t* src, TColor* dst) const {
+    if (byteTable_.empty()) {
+      const auto bits = static_cast<unsigned>(bitCount_);
+      const unsigned perByte = 8u / bits;
+      const unsigned mask = (1u << bits) - 1u;
+      for (int x = 0; x < width_; ++x) {
+        const auto ux = static_cast<unsigned>(x);
+        const unsigned shift = 8u - bits * (ux % perByte + 1u);
+        dst[x] = pal_[(static_cast<unsigned>(src[ux / perByte]) >> shift) & mask];
+      }
+      return;
+    }
+    switch (perByte_) {
+      case 8:
+        FromByteTable<8>(src, dst);
+        break;
+      case 4:
+        FromByteTable<4>(src, dst);
+        break;
+      default:
+        FromByteTable<2>(src, dst);
+        break;
+    }
+  }
+
+  // The count per byte is a constant here, so each byte's pixels are copied in a few
+  // wide moves instead of a call to memcpy.
+  template <int kPerByte>
+  void FromByteTable(const std::uint8_t* src, TColor* dst) const {
+    const int whole = width_ / kPerByte;
+    const TColor* table = byteTable_.data();
+    for (int i = 0; i < whole; ++i, dst += kPerByte) {
+      const TColor* from = table + std::size_t{src[i]} * kPerByte;
+      for (int k = 0; k < kPerByte; ++k) dst[k] = from[k];
+    }
+    const int rest = width_ - whole * kPerByte;
+    if (rest == 0) return;  // no byte left: the row may be the file's last bytes
+    const TColor* from = table + std::size_t{src[whole]} * kPerByte;
+    for (int k = 0; k < rest; ++k) dst[k] = from[k];
+  }
+
+  void PrepareMasks(const std::array<std::uint32_t, 3>& masks, std::uint64_t pixels) {
+    for (std::size_t c = 0; c < 3; ++c) ch_[c] = Channel(masks[c]);
+    const bool eightBit = ch_[0].max == 0xFF && ch_[1].max == 0xFF && ch_[2].max == 0xFF;
+    if (masks == std::array<std::uint32_t, 3>{0xFF0000, 0xFF00, 0xFF}) {
+      kind_ = MaskKind::kBgr888;
+    } else if (masks == std::array<std::uint32_t, 3>{0xFF, 0xFF00, 0xFF0000}) {
+      kind_ = MaskKind::kRgb888;
+    } else if (eightBit) {
+      kind_ = MaskKind::kEightBit;
+    } else if (std::uint64_t{ch_[0].max} + ch_[1].max + ch_[2].max + 3 <= pixels / kTablePayback &&
+               ch_[0].max <= 0xFFFF && ch_[1].max <= 0xFFFF && ch_[2].max <= 0xFFFF) {
+      kind_ = MaskKind::kTables;
+      for (std::size_t c = 0; c < 3; ++c) {
+        tables_[c].resize(std::size_t{ch_[c].max} + 1);
+        for (std::uint32_t v = 0; v <= ch_[c].max; ++v) {
+          tables_[c][v] = static_cast<TColor>(ch_[c].Scale(v)) << (8 * c);
+        }
+      }
+    } else {
+      kind_ = MaskKind::kScaled;
+    }
+  }
+
+  template <int kBytes>
+  static std::uint32_t Load(const std::uint8_t* p) {
+    if constexpr (std::endian::native == std::endian::little) {
+      // One unaligned load the compiler can widen into vector loads.
+      if constexpr (kBytes == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+      } else {
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return v;
+      }
+    } else {
+      std::uint32_t v = 0;
+      for (int i = 0; i < kBytes; ++i) v |= static_cast<std::uint32_t>(p[i]) << (8 * i);
+      return v;
+    }
+  }
+
+  template <int kBytes>
+  void Masked(const std::uint8_t* src, TColor* dst) const {
+    const int w = width_;
+    switch (kind_) {
+      case MaskKind::kBgr888:
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = Load<kBytes>(src + kBytes * x);
+          dst[x] = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+        }
+        break;
+      case MaskKind::kRgb888:
+        for (int x = 0; x < w; ++x) dst[x] = Load<kBytes>(src + kBytes * x) & 0xFFFFFF;
+        break;
+      case MaskKind::kEightBit: {
+        const int r = ch_[0].shift, g = ch_[1].shift, b = ch_[2].shift;
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = Load<kBytes>(src + kBytes * x);
+          dst[x] = ((v >> r) & 0xFF) | (((v >> g) & 0xFF) << 8) | (((v >> b) & 0xFF) << 16);
+        }
+        break;
+      }
+      case MaskKind::kTables: {
+        const TColor* tr = tables_[0].data();
+        const TColor* tg = tables_[1].data();
+        const TColor* tb = tables_[2].data();
+        const std::uint32_t mr = ch_[0].mask, mg = ch_[1].mask, mb = ch_[2].mask;
+        const int sr = ch_[0].shift, sg = ch_[1].shift, sb = ch_[2].shift;
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = Load<kBytes>(src + kBytes * x);
+          dst[x] = tr[(v & mr) >> sr] | tg[(v & mg) >> sg] | tb[(v & mb) >> sb];
+        }
+        break;
+      }
+      case MaskKind::kScaled:
+        for (int x = 0; x < w; ++x) {
+          const std::uint32_t v = Load<kBytes>(src + kBytes * x);
+          dst[x] = RGBColor(ch_[0].Get(v), ch_[1].Get(v), ch_[2].Get(v));
+        }
+        break;
+    }
+  }
+
+  int width_;
+  int bitCount_;
+  Palette pal_{};
+  int perByte_ = 1;
+  std::vector<TColor> byteTable_;
+  std::array<Channel, 3> ch_{Channel(1), Channel(1), Channel(1)};
+  MaskKind kind_ = MaskKind::kScaled;
+  std::array<std::vector<TColor>, 3> tables_;
+};
+
+void DecodeUncompressed(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
+  const std::uint64_t bits =
+      std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.bitCount);
+  const std::uint64_t stride = (bits + 31) / 32 * 4;
+  const std::uint64_t rowBytes = (bits + 7) / 8;
+  // The last row's padding may be missing; its pixels may not. Checked against the
+  // file's length before any pixel memory is taken.
+  const std::uint64_t need = stride * static_cast<std::uint64_t>(L.height - 1) + rowBytes;
+  if (need > source.Size() - L.dataStart) ReadError();
+
+  const RowDecoder decoder(L, pal);
+  img.SetSizeForOverwrite(L.width, L.height);
+  const int rowsPerChunk = static_cast<int>(
+      std::clamp<std::uint64_t>(kChunkBytes / stride, 1, static_cast<std::uint64_t>(L.height)));
+  for (int r = 0; r < L.height; r += rowsPerChunk) {
+    const int n = std::min(rowsPerChunk, L.height - r);
+    const std::uint64_t at = L.dataStart + stride * static_cast<std::uint64_t>(r);
+    const auto bytes =
+        static_cast<std::size_t>(stride * static_cast<std::uint64_t>(n - 1) + rowBytes);
+    const std::uint8_t* src = source.Get(at, bytes);
+    for (int i = 0; i < n; ++i, src += stride) {
+      decoder.Row(src, img.Row(L.topDown ? r + i : L.height - 1 - r - i));
     }
   }
 }
 
-// BI_RLE8 / BI_RLE4, rows bottom-up. Pixels that deltas, line ends or an early end of
-// bitmap skip keep colour-table entry 0; runs past the right edge are cut, and codes
-// that move past the last row end the picture. Data that runs out before the picture
-// is finished is a truncated file.
-void DecodeRle(const Bytes& file, const Layout& L, const Palette& pal, TBitmap& img) {
-  img.SetSize(L.width, L.height);
-  std::fill(img.Row(0), img.Row(0) + img.Stride() * static_cast<std::size_t>(L.height), pal[0]);
+// Run-length data as far as it has been read. The walk grows it as it goes, so a
+// file is read only up to where its picture ends.
+class RleData {
+ public:
+  RleData(Source& source, std::uint64_t start, std::uint64_t available)
+      : source_(source), start_(start), available_(available) {}
 
+  // Whether the `count` bytes from `at` are there, reading more when they are not yet.
+  bool Have(std::size_t at, std::size_t count) {
+    if (at <= size_ && count <= size_ - at) return true;
+    if (at > available_ || count > available_ - at) return false;
+    const std::uint64_t want = std::max<std::uint64_t>(
+        {std::uint64_t{at} + count, std::uint64_t{size_} * 2, kFirstRleBytes});
+    size_ = static_cast<std::size_t>(std::min(want, available_));
+    data_ = source_.Get(start_, size_);
+    return true;
+  }
+  const std::uint8_t* At(std::size_t at) const { return data_ + at; }
+
+ private:
+  Source& source_;
+  std::uint64_t start_;
+  std::uint64_t available_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// Reads BI_RLE8 / BI_RLE4 codes, rows bottom-up, and tells `sink` what each one
+// draws. Runs past the right edge are cut, and codes that move past the last row end
+// the picture. Data that runs out before the picture is finished is a truncated file.
+// Returns how many bytes the codes took.
+template <typename Sink>
+std::size_t ParseRle(RleData& data, const Layout& L, Sink& sink) {
   const bool four = L.compression == kBiRle4;
-  const std::uint8_t* d = file.At(L.dataStart);
-  const std::size_t n = file.Size() - L.dataStart;
-  const std::int64_t w = L.width;
   std::size_t p = 0;
   std::int64_t x = 0;
   std::int64_t y = 0;  // counted from the bottom row
-
   while (y < L.height) {
-    if (n - p < 2) ReadError();
-    const unsigned count = d[p];
-    const unsigned code = d[p + 1];
+    if (!data.Have(p, 2)) ReadError();
+    const unsigned count = *data.At(p);
+    const unsigned code = *data.At(p + 1);
     p += 2;
-    TColor* row = img.Row(L.height - 1 - static_cast<int>(y));
     if (count > 0) {
-      const std::int64_t end = std::min<std::int64_t>(x + count, w);
-      if (four) {
-        const TColor c[2] = {pal[code >> 4], pal[code & 0x0F]};
-        for (std::int64_t i = x; i < end; ++i) row[i] = c[(i - x) & 1];
-      } else {
-        if (x < end) std::fill(row + x, row + end, pal[code]);
-      }
+      sink.Run(x, y, count, code);
       x += count;
     } else if (code == 0) {  // end of line
       x = 0;
@@ -201,26 +438,110 @@ void DecodeRle(const Bytes& file, const Layout& L, const Palette& pal, TBitmap& 
     } else if (code == 1) {  // end of bitmap
       break;
     } else if (code == 2) {  // delta
-      if (n - p < 2) ReadError();
-      x += d[p];
-      y += d[p + 1];
+      if (!data.Have(p, 2)) ReadError();
+      x += *data.At(p);
+      y += *data.At(p + 1);
       p += 2;
     } else {  // absolute run of `code` pixels, padded to a 16-bit boundary
       const std::size_t bytes = four ? (code + 1) / 2 : code;
-      if (n - p < bytes) ReadError();
-      for (unsigned i = 0; i < code; ++i) {
-        if (x + i >= w) break;
-        const unsigned idx =
-            four ? (static_cast<unsigned>(d[p + i / 2]) >> ((i & 1) ? 0 : 4)) & 0x0Fu : d[p + i];
-        row[x + i] = pal[idx];
-      }
+      if (!data.Have(p, bytes)) ReadError();
+      sink.Absolute(x, y, code, data.At(p));
       x += code;
-      p += std::min(n - p, bytes + (bytes & 1));
+      p += bytes;
+      if ((bytes & 1) != 0 && data.Have(p, 1)) ++p;  // the last pad may be missing
     }
   }
+  return p;
 }
 
-Layout ReadLayout(const Bytes& file, Palette& pal, std::uint64_t maxPixels) {
+struct RleWalk {
+  void Run(std::int64_t, std::int64_t, unsigned, unsigned) {}
+  void Absolute(std::int64_t, std::int64_t, unsigned, const std::uint8_t*) {}
+};
+
+// Writes each pixel once. The codes only ever move forward through the picture, so
+// the pixels they skip (deltas, line ends, an early end of bitmap) are filled with
+// colour-table entry 0 on the way, and nothing is filled twice.
+class RlePainter {
+ public:
+  RlePainter(const Layout& L, const Palette& pal, TBitmap& img)
+      : img_(img), pal_(pal), w_(L.width), h_(L.height), four_(L.compression == kBiRle4) {}
+
+  void Run(std::int64_t x, std::int64_t y, unsigned count, unsigned code) {
+    SkipTo(x, y);
+    const std::int64_t end = std::min<std::int64_t>(x + count, w_);
+    if (x >= end) return;
+    TColor* row = RowOf(y);
+    if (four_) {
+      const TColor c[2] = {pal_[code >> 4], pal_[code & 0x0F]};
+      for (std::int64_t i = x; i < end; ++i) row[i] = c[(i - x) & 1];
+    } else {
+      std::fill(row + x, row + end, pal_[code]);
+    }
+    fillX_ = end;
+  }
+
+  void Absolute(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* d) {
+    SkipTo(x, y);
+    const std::int64_t end = std::min<std::int64_t>(x + count, w_);
+    if (x >= end) return;
+    TColor* row = RowOf(y);
+    for (std::int64_t i = 0; i < end - x; ++i) {
+      const auto u = static_cast<unsigned>(i);
+      row[x + i] =
+          pal_[four_ ? (static_cast<unsigned>(d[u / 2]) >> ((u & 1) ? 0 : 4)) & 0x0Fu : d[u]];
+    }
+    fillX_ = end;
+  }
+
+  void Finish() { SkipTo(0, h_); }
+
+ private:
+  TColor* RowOf(std::int64_t y) { return img_.Row(static_cast<int>(h_ - 1 - y)); }
+
+  // Fills every pixel from the first unwritten one up to (x, y), not included.
+  void SkipTo(std::int64_t x, std::int64_t y) {
+    for (; fillY_ < y && fillY_ < h_; ++fillY_, fillX_ = 0) {
+      TColor* row = RowOf(fillY_);
+      std::fill(row + fillX_, row + w_, pal_[0]);
+    }
+    if (fillY_ == y && fillY_ < h_ && fillX_ < x) {
+      const std::int64_t end = std::min<std::int64_t>(x, w_);
+      TColor* row = RowOf(fillY_);
+      std::fill(row + fillX_, row + end, pal_[0]);
+      fillX_ = end;
+    }
+  }
+
+  TBitmap& img_;
+  const Palette& pal_;
+  std::int64_t w_;
+  std::int64_t h_;
+  bool four_;
+  std::int64_t fillX_ = 0;
+  std::int64_t fillY_ = 0;
+};
+
+// The codes are walked once before any pixel memory is taken: a file cut short fails
+// at once however large a picture it claims. A complete file may still describe a
+// huge picture in a few bytes; that one loads.
+void DecodeRle(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
+  const std::uint64_t end = std::min(source.Size(), kMaxFileBytes);
+  RleData data(source, L.dataStart, end > L.dataStart ? end - L.dataStart : 0);
+  RleWalk walk;
+  const std::size_t length = ParseRle(data, L, walk);
+
+  img.SetSizeForOverwrite(L.width, L.height);
+  RleData walked(source, L.dataStart, length);
+  RlePainter painter(L, pal, img);
+  ParseRle(walked, L, painter);
+  painter.Finish();
+}
+
+// Reads and checks the headers, masks and colour table, which `file` holds in full
+// when the file has them; `fileSize` is the length of the whole file.
+Layout ReadLayout(const Bytes& file, std::uint64_t fileSize, Palette& pal,
+                  const BmpLimits& limits) {
   if (file.Size() < kFileHeaderSize) ReadError();
   if (file.At(0)[0] != 'B' || file.At(0)[1] != 'M') NotValid();
   // The file header's size field is ignored: writers get it wrong too often.
@@ -280,9 +601,8 @@ Layout ReadLayout(const Bytes& file, Palette& pal, std::uint64_t maxPixels) {
       NotValid();
   }
 
-  const std::uint64_t limit = std::min(maxPixels, kMaxPixels);
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > limit) {
-    throw EVelmoraError(TooLargeMessage(width, rows));
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > limits.maxPixels) {
+    throw EVelmoraError(OutOfMemoryMessage());
   }
   L.width = static_cast<int>(width);
   L.height = static_cast<int>(rows);
@@ -330,27 +650,27 @@ Layout ReadLayout(const Bytes& file, Palette& pal, std::uint64_t maxPixels) {
   // header says is there, cannot be meant: take the pixels to start right after what
   // was read. Gaps before the pixels are allowed.
   L.dataStart = offBits >= pos ? offBits : pos;
-  if (L.dataStart > file.Size()) ReadError();
+  if (L.dataStart > fileSize) ReadError();
   return L;
 }
 
-}  // namespace
-
-void DecodeBmp(std::span<const std::uint8_t> data, TBitmap& out, std::uint64_t maxPixels) {
-  if (data.empty()) {
+void Decode(Source& source, TBitmap& out, const BmpLimits& limits) {
+  if (source.Size() == 0) {
     TBitmap empty;
     out.Swap(empty);
     return;
   }
-  const Bytes file(data);
+  const auto headBytes =
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.Size(), kMaxHeadBytes));
   Palette pal;
-  const Layout L = ReadLayout(file, pal, maxPixels);
+  const Layout L =
+      ReadLayout(Bytes(std::span(source.Get(0, headBytes), headBytes)), source.Size(), pal, limits);
   TBitmap img;
   try {
     if (L.compression == kBiRle8 || L.compression == kBiRle4) {
-      DecodeRle(file, L, pal, img);
+      DecodeRle(source, L, pal, img);
     } else {
-      DecodeUncompressed(file, L, pal, img);
+      DecodeUncompressed(source, L, pal, img);
     }
   } catch (const std::bad_alloc&) {
     throw EVelmoraError(OutOfMemoryMessage());
@@ -358,18 +678,25 @@ void DecodeBmp(std::span<const std::uint8_t> data, TBitmap& out, std::uint64_t m
   out.Swap(img);
 }
 
-void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out) {
-  DecodeBmp(file, out, kMaxPixels);
+}  // namespace
+
+void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, const BmpLimits& limits) {
+  MemorySource source(file);
+  Decode(source, out, limits);
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
-  std::vector<std::uint8_t> data;
+void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits) {
   try {
-    data = ReadWholeFile(FullPathName(path), kMaxFileBytes);
+    TReadFile file(fullPath);
+    FileSource source(file);
+    Decode(source, out, limits);
   } catch (const std::bad_alloc&) {
     throw EVelmoraError(OutOfMemoryMessage());
   }
-  DecodeBmp(data, *this);
+}
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  LoadBmpFile(FullPathName(path), *this);
 }
 
 }  // namespace velmora

@@ -19,10 +19,11 @@ namespace velmora {
 // Decodes a whole bitmap file held in memory. Throws EVelmoraError with the
 // user-facing text on any fault; `out` is replaced only on success. An empty span
 // empties `out`.
-void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out);
+void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, const BmpLimits& limits = {});
 
-// The same with a lower pixel limit, for callers (the fuzz target) that must not
-// spend time on legitimately huge pictures. `maxPixels` above kMaxPixels is capped.
-void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, std::uint64_t maxPixels);
+// The same for a file on disk, named by its full path: the headers are read and
+// checked first, then only the bytes they call for, so neither a huge file that is no
+// bitmap nor a long tail after the pixels is read. A file of length zero empties `out`.
+void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits = {});
 
 }  // namespace velmora

@@ -17,15 +17,39 @@
 #include <system_error>
 #endif
 
+#include <utility>
+
 namespace velmora {
 
-std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
-  while (!reason.empty()) {
-    const auto c = static_cast<unsigned char>(reason.back());
-    if (c > ' ' && c != '.' && c != 0x7F) break;
-    reason.pop_back();
+namespace {
+
+#ifndef _WIN32
+// Windows' ERROR_NOT_ENOUGH_MEMORY and its English text.
+constexpr unsigned long kErrorNotEnoughMemory = 8;
+constexpr const char* kNotEnoughMemoryReason =
+    "Not enough memory resources are available to process this command.";
+#endif
+
+// System texts end in blanks, a line break and often a full stop.
+std::string TrimEnd(std::string text, bool fullStops) {
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.back());
+    if (c > ' ' && c != 0x7F && (c != '.' || !fullStops)) break;
+    text.pop_back();
   }
-  return "Cannot open file \"" + fullPath + "\". " + reason;
+  return text;
+}
+
+// "System Error.  Code: <n>." CR LF and the reason, without the line break system
+// texts end with (the box would show it as an empty last line).
+std::string SystemErrorMessage(unsigned long code, const std::string& reason) {
+  return "System Error.  Code: " + std::to_string(code) + ".\r\n" + TrimEnd(reason, false);
+}
+
+}  // namespace
+
+std::string CannotOpenFileMessage(const std::string& fullPath, std::string reason) {
+  return "Cannot open file \"" + fullPath + "\". " + TrimEnd(std::move(reason), true);
 }
 
 #ifdef _WIN32
@@ -73,36 +97,43 @@ std::string FullPathName(const std::string& name) {
 }
 
 std::string OutOfMemoryMessage() {
-  return "System Error.  Code: " + std::to_string(ERROR_NOT_ENOUGH_MEMORY) + ".\r\n" +
-         SystemReason(ERROR_NOT_ENOUGH_MEMORY);
+  return SystemErrorMessage(ERROR_NOT_ENOUGH_MEMORY, SystemReason(ERROR_NOT_ENOUGH_MEMORY));
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
+TReadFile::TReadFile(const std::string& fullPath) {
   HANDLE file = CreateFileW(Widen(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw EVelmoraError(CannotOpenFileMessage(fullPath, SystemReason(GetLastError())));
   }
-  std::vector<std::uint8_t> data;
-  bool ok = true;
+  handle_ = file;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size) || size.QuadPart < 0) {
-    ok = false;
-  } else {
-    const auto want = std::min<std::uint64_t>(static_cast<std::uint64_t>(size.QuadPart), maxBytes);
-    data.resize(static_cast<std::size_t>(want));
-    std::size_t done = 0;
-    while (ok && done < data.size()) {
-      const std::size_t left = data.size() - done;
-      const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-      DWORD got = 0;
-      if (!ReadFile(file, data.data() + done, chunk, &got, nullptr) || got == 0) ok = false;
-      done += got;
-    }
+    CloseHandle(file);
+    throw EVelmoraError("Stream read error");
   }
-  CloseHandle(file);
+  size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+TReadFile::~TReadFile() {
+  CloseHandle(static_cast<HANDLE>(handle_));
+}
+
+void TReadFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  HANDLE file = static_cast<HANDLE>(handle_);
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  bool ok = offset <= size_ && into.size() <= size_ - offset &&
+            SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+  std::size_t done = 0;
+  while (ok && done < into.size()) {
+    const std::size_t left = into.size() - done;
+    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD got = 0;
+    if (!ReadFile(file, into.data() + done, chunk, &got, nullptr) || got == 0) ok = false;
+    done += got;
+  }
   if (!ok) throw EVelmoraError("Stream read error");
-  return data;
 }
 
 #else
@@ -114,12 +145,12 @@ std::string FullPathName(const std::string& name) {
 }
 
 std::string OutOfMemoryMessage() {
-  return "System Error.  Code: " + std::to_string(ENOMEM) + ".\r\n" + std::strerror(ENOMEM);
+  return SystemErrorMessage(kErrorNotEnoughMemory, kNotEnoughMemoryReason);
 }
 
 // POSIX has no share modes (advisory locks would not stop a writer either), so here
 // the file is simply opened read-only.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64_t maxBytes) {
+TReadFile::TReadFile(const std::string& fullPath) {
   // fopen happily opens a directory for reading; name the reason the system would.
   std::error_code ec;
   if (std::filesystem::is_directory(fullPath, ec)) {
@@ -131,19 +162,25 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& fullPath, std::uint64
     const int code = errno;
     throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(code)));
   }
-  std::vector<std::uint8_t> data;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const std::uint64_t left = maxBytes - data.size();
-    const std::size_t ask = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, left));
-    const std::size_t got = ask == 0 ? 0 : std::fread(chunk, 1, ask, file);
-    data.insert(data.end(), chunk, chunk + got);
-    if (got < sizeof chunk) break;
+  handle_ = file;
+  const off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
+  if (end < 0) {
+    std::fclose(file);
+    throw EVelmoraError("Stream read error");
   }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw EVelmoraError("Stream read error");
-  return data;
+  size_ = static_cast<std::uint64_t>(end);
+}
+
+TReadFile::~TReadFile() {
+  std::fclose(static_cast<std::FILE*>(handle_));
+}
+
+void TReadFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
+  auto* file = static_cast<std::FILE*>(handle_);
+  const bool ok = offset <= size_ && into.size() <= size_ - offset &&
+                  fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+                  std::fread(into.data(), 1, into.size(), file) == into.size();
+  if (!ok) throw EVelmoraError("Stream read error");
 }
 
 #endif

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace velmora {
 
@@ -10,13 +9,16 @@ namespace velmora {
 inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
 // The most of a picture file the reader looks at: the largest picture at 32 bits a
-// pixel plus room for headers, tables and a gap. A longer file is read only that far,
-// so no file makes the loader hold more than a legitimate picture would need.
+// pixel plus room for headers, tables and a gap. Run-length data that goes on past this
+// point counts as cut short, so no file makes the loader hold more than a legitimate
+// picture would need.
 inline constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4 + (std::uint64_t{64} << 20);
 
-inline std::string TooLargeMessage(std::int64_t width, std::int64_t height) {
-  return "Bitmap image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
-         " pixels)";
-}
+// Limits of one call to the bitmap reader. The defaults are the clock's own; a caller
+// that must not spend time on legitimately huge pictures (the fuzz target) sets lower
+// ones. A picture over `maxPixels` is refused as the system refuses memory.
+struct BmpLimits {
+  std::uint64_t maxPixels = kMaxPixels;
+};
 
 }  // namespace velmora

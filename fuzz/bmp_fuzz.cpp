@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the bitmap reader. Besides the sanitizers' checks it holds
-// the reader to its contract: either a picture of the size the header gave, or an
-// error that leaves the target picture untouched.
+// the reader to its contract: either a picture of the size the header gave with every
+// pixel written, or an error that leaves the target picture untouched.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,8 +12,10 @@
 namespace {
 
 // Pictures legitimately as large as the real limit (an RLE file of a few bytes may
-// claim 16384 x 16384) would only slow the search down; 4 Mpixels covers every path.
-constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 22;
+// claim 16384 x 16384) would only slow the search down. Every path of the reader is
+// reached with small pictures; the limit's own refusal is reached from any header
+// past this one.
+constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 12;
 
 }  // namespace
 
@@ -23,11 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sentinel.SetPixel(1, 2, 0x123456);
   TBitmap pic = sentinel;
   try {
-    velmora::DecodeBmp(std::span(data, size), pic, kFuzzMaxPixels);
+    velmora::DecodeBmp(std::span(data, size), pic, velmora::BmpLimits{.maxPixels = kFuzzMaxPixels});
     const auto pixels =
         static_cast<std::uint64_t>(pic.Width()) * static_cast<std::uint64_t>(pic.Height());
     if (size == 0 ? !pic.Empty() : (pic.Empty() || pixels > kFuzzMaxPixels)) std::abort();
     if (pic.Pixels().size() != pixels) std::abort();
+    // Decoded colours never set the top byte; a pixel left unwritten does (debug
+    // builds mark them so).
+    const velmora::TColor* p = pic.Pixels().data();
+    for (std::uint64_t i = 0; i < pixels; ++i) {
+      if ((p[i] >> 24) != 0) std::abort();
+    }
   } catch (const velmora::EVelmoraError&) {
     if (!(pic == sentinel)) std::abort();
   }

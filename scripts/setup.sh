@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|linux|package|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|linux|package|bench|all]
+# (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
 set -euo pipefail
 
 what=${1:-all}
@@ -14,14 +15,16 @@ package=(nsis zip)
 # manager, a session bus for the status-notifier tray, and the screenshot tools.
 linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
        fonts-wqy-microhei)
+bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   linux) wanted=("${linux[@]}") ;;
   package) wanted=("${package[@]}") ;;
+  bench) wanted=("${bench[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux|package|all]" >&2; exit 64 ;;
+  *) echo "usage: $0 [native|windows|linux|package|bench|all]" >&2; exit 64 ;;
 esac
 
 missing=()

@@ -3,10 +3,21 @@
 # and UBSan) and runs it for a bounded time, about a minute by default
 # (FUZZ_SECONDS=N to change). The seed corpus, plus the BMP test collection when it
 # sits beside the source tree, starts the search; new inputs go to build/fuzz only.
+# In CI (CI=true) a missing collection is an error, not a smaller start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
+extra=()
+for kind in g q b x; do
+  if [ -d "../shared/bmpsuite/$kind" ]; then
+    extra+=("../shared/bmpsuite/$kind")
+  elif [ "${CI:-}" = true ]; then
+    echo "test-fuzz: no BMP collection folder ../shared/bmpsuite/$kind (CI=true: it must be there)" >&2
+    exit 1
+  fi
+done
+
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target bmp_fuzz bmp_fuzz_repro
 
@@ -16,11 +27,6 @@ mkdir -p "$work" build/fuzz/artifacts
 
 # The reproducer replays the seeds first: a quick sign that the plain build works.
 "$bin/bmp_fuzz_repro" fuzz/corpus/bmp >/dev/null
-
-extra=()
-for kind in g q b x; do
-  [ -d "../shared/bmpsuite/$kind" ] && extra+=("../shared/bmpsuite/$kind")
-done
 
 "$bin/bmp_fuzz" "$work" fuzz/corpus/bmp "${extra[@]}" \
   -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \

@@ -15,6 +15,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The table writes a line break inside a text as \r and \n.
+std::string Unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'r' || text[i + 1] == 'n')) {
+      out += text[++i] == 'r' ? '\r' : '\n';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 TEST(BmpBadFiles, EachFailsWithItsTextAndLeavesThePicture) {
   const fs::path dir = fs::path(VELMORA_SOURCE_DIR) / "tests" / "data" / "bmp" / "bad";
   std::map<std::string, std::string> expected;
@@ -24,7 +37,7 @@ TEST(BmpBadFiles, EachFailsWithItsTextAndLeavesThePicture) {
   while (std::getline(table, line)) {
     const auto tab = line.find('\t');
     ASSERT_NE(tab, std::string::npos) << line;
-    expected[line.substr(0, tab)] = line.substr(tab + 1);
+    expected[line.substr(0, tab)] = Unescape(line.substr(tab + 1));
   }
   ASSERT_GT(expected.size(), 20u);
 

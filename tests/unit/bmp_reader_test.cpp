@@ -2,6 +2,7 @@
 // depth, compression and edge case, with the pixels or the error it must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
+// A picture past the size limit is refused as the system refuses memory, in the same
+// words on every system.
+constexpr const char* kOutOfMemory =
+    "System Error.  Code: 8.\r\nNot enough memory resources are available to process this "
+    "command.";
 
 void Put16(Bytes& b, unsigned v) {
   b.push_back(static_cast<std::uint8_t>(v));
@@ -202,6 +208,26 @@ std::vector<Case> Cases() {
                1,
                {W, K, W, K, K, W, K, W, W},
                ""});
+  {
+    // Large enough for the byte-to-pixels table; rows need no padding, so the file
+    // ends with the last pixel byte.
+    Case wide{"1 bit, 64 x 32, through the byte table", Recipe{}, 64, 32, {}, ""};
+    wide.recipe.width = 64;
+    wide.recipe.height = 32;
+    wide.recipe.bitCount = 1;
+    wide.recipe.palette = {K, W};
+    for (int row = 0; row < 32; ++row) {
+      for (int i = 0; i < 8; ++i)
+        wide.recipe.pixels.push_back(static_cast<std::uint8_t>(row * 8 + i));
+    }
+    for (int row = 31; row >= 0; --row) {
+      for (int i = 0; i < 64; ++i) {
+        const int byte = row * 8 + i / 8;
+        wide.rgb.push_back(((byte >> (7 - i % 8)) & 1) != 0 ? W : K);
+      }
+    }
+    c.push_back(wide);
+  }
   c.push_back({"2 bits",
                With(Recipe{},
                     [&](Recipe& r) {
@@ -467,7 +493,7 @@ std::vector<Case> Cases() {
         r.width = 16385;
         r.height = 16384;
       },
-      "Bitmap image is too large (16385 x 16384 pixels)");
+      kOutOfMemory);
 
   // Truncated files.
   bad(
@@ -525,6 +551,7 @@ TEST(BmpReader, RecipesDecodeToTheirPixelsOrFailWithTheirText) {
     ASSERT_EQ(pic.Width(), tc.width);
     ASSERT_EQ(pic.Height(), tc.height);
     EXPECT_EQ(Rgb(pic), tc.rgb);
+    EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), kUnwrittenPixel), 0);
   }
 }
 
@@ -570,9 +597,84 @@ TEST(BmpReader, HugeClaimsFailAtOnce) {
     DecodeBmp(whole, pic);
     ADD_FAILURE();
   } catch (const EVelmoraError& e) {
-    EXPECT_EQ(e.Message(), "Bitmap image is too large (3000000 x 2000000 pixels)");
+    EXPECT_EQ(e.Message(), kOutOfMemory);
   }
   EXPECT_TRUE(pic.Empty());
+}
+
+// Run-length data is walked before the picture's memory is taken: data cut short fails
+// as such, even where the picture it claims could not be held at all.
+TEST(BmpReader, RunLengthDataCutShortFailsBeforeThePictureIsMade) {
+  Recipe r;
+  r.width = 1 << 15;
+  r.height = 1 << 15;
+  r.bitCount = 8;
+  r.compression = 1;
+  r.palette = {R, G};
+  r.pixels = {255, 1, 255, 1, 0, 0, 0, 3, 1, 1, 0};  // no end of bitmap, last run cut
+  TBitmap pic;
+  try {
+    DecodeBmp(r.Build(), pic, BmpLimits{.maxPixels = std::uint64_t{1} << 30});
+    ADD_FAILURE();
+  } catch (const EVelmoraError& e) {
+    EXPECT_EQ(e.Message(), kReadError);
+  }
+  EXPECT_TRUE(pic.Empty());
+}
+
+// A few bytes may rightly describe a large picture: one run, then the end of bitmap.
+// Every pixel the codes skip is colour-table entry 0.
+TEST(BmpReader, TinyCompleteRunLengthFileLoadsALargePicture) {
+  Recipe r;
+  r.width = 4096;
+  r.height = 2048;
+  r.bitCount = 8;
+  r.compression = 1;
+  r.palette = {G, R};
+  r.pixels = {255, 1, 0, 2, 10, 3, 1, 1, 0, 1};
+  TBitmap pic;
+  DecodeBmp(r.Build(), pic);
+  ASSERT_EQ(pic.Width(), 4096);
+  ASSERT_EQ(pic.Height(), 2048);
+  const TColor red = RGBColor(255, 0, 0);
+  const TColor green = RGBColor(0, 255, 0);
+  EXPECT_EQ(pic.Pixel(0, 2047), red);
+  EXPECT_EQ(pic.Pixel(254, 2047), red);
+  EXPECT_EQ(pic.Pixel(255, 2047), green);
+  EXPECT_EQ(pic.Pixel(264, 2044), green);
+  EXPECT_EQ(pic.Pixel(265, 2044), red);
+  EXPECT_EQ(pic.Pixel(266, 2044), green);
+  EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), red), 256);
+  EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), kUnwrittenPixel), 0);
+}
+
+// The size limit belongs to the call: lower for callers that must stay quick, the
+// clock's own by default. Either way a picture past it reads as refused memory.
+TEST(BmpReader, SizeLimitIsPerCall) {
+  const Bytes plain = With(Pal8(40), [](Recipe& r) {
+                        r.width = 10;
+                        r.height = 10;
+                        r.pixels.assign(120, 1);
+                      }).Build();
+  const Bytes rle = With(Pal8(40), [](Recipe& r) {
+                      r.width = 10;
+                      r.height = 10;
+                      r.compression = 1;
+                      r.pixels = {0, 1};
+                    }).Build();
+  for (const Bytes& file : {plain, rle}) {
+    TBitmap pic;
+    DecodeBmp(file, pic, BmpLimits{.maxPixels = 100});
+    EXPECT_EQ(pic.Width(), 10);
+    DecodeBmp(file, pic);
+    EXPECT_EQ(pic.Width(), 10);
+    try {
+      DecodeBmp(file, pic, BmpLimits{.maxPixels = 99});
+      ADD_FAILURE();
+    } catch (const EVelmoraError& e) {
+      EXPECT_EQ(e.Message(), kOutOfMemory);
+    }
+  }
 }
 
 TEST(BmpReader, EveryTruncationFailsWithReadErrorOrLoadsTheSame) {
@@ -667,21 +769,80 @@ TEST_F(BmpFile, RelativeNamesAreReportedWithTheCurrentDirectory) {
   }
 }
 
-// A file longer than any picture needs is read only as far as the limit reaches.
-TEST_F(BmpFile, ReadingStopsAtTheLimit) {
-  const Bytes data(200, 0x42);
-  const std::string path = Write("long.bin", data).string();
-  EXPECT_EQ(ReadWholeFile(path, 1000), data);
-  EXPECT_EQ(ReadWholeFile(path, 70), Bytes(70, 0x42));
-  EXPECT_TRUE(ReadWholeFile(path, 0).empty());
+// The headers say which bytes the picture needs; only those are read. Pixels that lie
+// past a gap far into a (sparse) file load without the gap being read.
+TEST_F(BmpFile, PixelsFarIntoTheFileLoad) {
+  Recipe r = Pal8(40);
+  const std::uint32_t far = 0x60000000;  // 1.5 GiB
+  r.offBits = far;
+  const Bytes pixels = r.pixels;
+  r.pixels.clear();
+  const fs::path path = Write("far.bmp", r.Build());
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(far);
+    f.write(reinterpret_cast<const char*>(pixels.data()),
+            static_cast<std::streamsize>(pixels.size()));
+  }
+  TBitmap pic;
+  pic.LoadFromFile(path.string());
+  EXPECT_EQ(Rgb(pic), (std::vector<std::uint32_t>{B, K, R, G}));
+  fs::remove(path);
 }
 
-TEST(BmpFileMessage, OutOfMemoryReadsAsASystemError) {
-  const std::string text = OutOfMemoryMessage();
-  EXPECT_EQ(text.rfind("System Error.  Code: ", 0), 0u) << text;
-  const auto eol = text.find(".\r\n");
-  ASSERT_NE(eol, std::string::npos) << text;
-  EXPECT_GT(text.size(), eol + 3) << "no reason after the line break";
+TEST_F(BmpFile, ReadFileReadsAtOffsetsAndNotPastTheEnd) {
+  Bytes data(200);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i);
+  TReadFile file(Write("counting.bin", data).string());
+  EXPECT_EQ(file.Size(), 200u);
+  Bytes got(10);
+  file.ReadAt(190, got);
+  EXPECT_EQ(got, Bytes(data.begin() + 190, data.end()));
+  file.ReadAt(3, std::span(got).first(2));
+  EXPECT_EQ(got[0], 3);
+  EXPECT_EQ(got[1], 4);
+  for (const std::uint64_t at : {191ull, 201ull, 1ull << 40}) {
+    try {
+      file.ReadAt(at, got);
+      ADD_FAILURE() << at;
+    } catch (const EVelmoraError& e) {
+      EXPECT_EQ(e.Message(), kReadError);
+    }
+  }
+}
+
+// Every way out of the loader lets go of the file.
+TEST_F(BmpFile, NoLoadLeavesTheFileOpen) {
+  const auto openFiles = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  if (!fs::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd to count open files";
+  const std::vector<Bytes> files = {
+      Pal8(40).Build(),
+      With(Pal8(40), [](Recipe& r) { r.magic = "MB"; }).Build(),
+      With(Pal8(40), [](Recipe& r) { r.pixels.resize(3); }).Build(),
+      With(Pal8(40),
+           [](Recipe& r) {
+             r.width = 1 << 15;
+             r.height = 1 << 14;
+           })
+          .Build(),
+  };
+  const std::size_t before = openFiles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TBitmap pic;
+    try {
+      pic.LoadFromFile(Write("open" + std::to_string(i) + ".bmp", files[i]).string());
+    } catch (const EVelmoraError&) {
+    }
+  }
+  EXPECT_EQ(openFiles(), before);
+}
+
+TEST(BmpFileMessage, OutOfMemoryReadsAsWindowsSaysIt) {
+  EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
 }
 
 TEST(BmpFileMessage, SystemReasonLosesTrailingStopsBlanksAndControls) {

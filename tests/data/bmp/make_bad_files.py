@@ -8,6 +8,9 @@ import struct
 
 NOT_VALID = "Bitmap image is not valid"
 READ_ERROR = "Stream read error"
+# Written with its line break escaped, as the table's reader expects.
+OUT_OF_MEMORY = ("System Error.  Code: 8.\\r\\nNot enough memory resources are available to "
+                 "process this command.")
 
 
 def info(width=2, height=2, planes=1, bits=24, compression=0, size=40, clr_used=0):
@@ -58,8 +61,7 @@ FILES = {
     "os2-huffman.bmp": (bmp(info(bits=1, compression=3, size=64) + bytes(24), bytes(8), table=PAL2),
                         NOT_VALID),
     "os2-rle24.bmp": (bmp(info(compression=4, size=64) + bytes(24), bytes(16)), NOT_VALID),
-    "too-large.bmp": (bmp(info(width=3000000, height=2000000)),
-                      "Bitmap image is too large (3000000 x 2000000 pixels)"),
+    "too-large.bmp": (bmp(info(width=3000000, height=2000000)), OUT_OF_MEMORY),
     # Files cut short.
     "short-file-header.bmp": (b"BM\x3e\x00\x00\x00\x00\x00", READ_ERROR),
     "cut-in-info-header.bmp": (bmp(info(width=3000000, height=2000000))[:24], READ_ERROR),
@@ -71,6 +73,10 @@ FILES = {
     "rle8-no-end.bmp": (bmp(info(bits=8, compression=1, clr_used=2), bytes([2, 1, 0, 0]),
                             table=PAL2), READ_ERROR),
     "claims-16384-square.bmp": (bmp(info(width=16384, height=16384)), READ_ERROR),
+    # 60 bytes: one run, then the data ends.
+    "rle8-cut-claims-16384-square.bmp": (bmp(info(width=16384, height=16384, bits=8, compression=1,
+                                                  clr_used=1), bytes([255, 0]),
+                                             table=bytes(4)), READ_ERROR),
 }
 
 
