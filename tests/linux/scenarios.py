@@ -4,7 +4,7 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
-GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay.
+GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed.
 """
 
 import argparse
@@ -552,6 +552,33 @@ def group_nodisplay(a):
     return 1 if r.failed else 0
 
 
+def group_installed(a):
+    """The installed program, started the way its desktop entry says: --exe is the entry's
+    command and --work its working directory, which holds the installed picture."""
+    run = Run(a)
+    r = run.r
+    try:
+        clock = run.start_clock(a.work)
+        wid = run.clock_window(clock, "the installed clock shows, 123 x 117")
+        time.sleep(2)
+        box, text = error_box(run, 1)
+        r.check("no error box", box is None, f"box says {text!r}")
+        if wid:
+            x, y, _, _ = d.geometry(wid)
+            run.face_equals_tool("the installed clock shows its picture (face equals velmora-face)",
+                                 x, y, ["--picture", os.path.join(a.work, "aquarius.bmp")],
+                                 "installed")
+        item = run.panel.wait_item(5)
+        before = clock.windows()
+        if item:
+            run.panel.activate(item, 1500, 300)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001
+        r.check("installed scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
 GROUPS = {
     "session": group_session,
     "dialogs": group_dialogs,
@@ -559,6 +586,7 @@ GROUPS = {
     "notray": group_notray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
+    "installed": group_installed,
 }
 
 
