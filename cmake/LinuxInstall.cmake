@@ -45,7 +45,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Velmora developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+# The summary above is the package's synopsis; this is its long description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "small analogue desktop clock\n A round clock face, 120 pixels across, that stays above all windows,\n has no taskbar entry and moves when dragged. A tray icon's menu picks\n the hands' colour and the background picture.")
+    "A round clock face, 120 pixels across, that stays above all windows, has no taskbar entry and moves when dragged. A tray icon's menu picks the hands' colour and the background picture.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 include(CPack)

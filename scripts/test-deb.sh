@@ -2,7 +2,7 @@
 # Tests the Debian package of the Linux clock where it can: as root (CI). Installs it
 # with its dependencies, checks its files, starts the program the way its desktop entry
 # says (its Exec in its Path) on a private display and sees the face with no error box,
-# then purges it and checks that none of its files is left. Ends with one line
+# then purges it (apt-get purge, which runs dpkg --purge) and checks that none of its files is left. Ends with one line
 # "N passed, N failed"; elsewhere it says it was skipped.
 #   VELMORA_DEB=... VELMORA_FACE=... scripts/test-deb.sh   to test a given package
 set -euo pipefail
@@ -24,7 +24,7 @@ passed=0
 failed=0
 check() {  # check <name> <command...>: one PASS or FAIL line
   local name=$1; shift
-  if "$@" >/dev/null 2>&1; then
+  if "$@" >>"$state/checks.log" 2>&1; then
     echo "PASS $name"; passed=$((passed + 1))
   else
     echo "FAIL $name"; failed=$((failed + 1))
@@ -51,13 +51,16 @@ state=$root/build/deb-test
 rm -rf "$state"
 mkdir -p "$state/out"
 
+# Trap: other package installs may hold dpkg's lock for a while; apt-get waits for it
+# (then runs dpkg --purge itself), where dpkg alone fails at once.
+apt() { DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=600 "$@"; }
+
 # A package left installed by a failed run would stay on the machine: purge on every exit.
 purged=false
-purge() { $purged || dpkg --purge velmora >>"$state/purge.log" 2>&1 || true; }
+purge() { $purged || apt purge velmora >>"$state/purge.log" 2>&1 || true; }
 trap purge EXIT
 
-check "the package installs with its dependencies" \
-  env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb"
+check "the package installs with its dependencies" apt install "$deb"
 dpkg -L velmora >"$state/files" 2>/dev/null || true
 
 entry=/usr/share/applications/velmora.desktop
@@ -91,7 +94,7 @@ failed=$((failed + $(grep -c '^FAIL ' "$state/installed.log" || true)))
 grep -q '^PASS ' "$state/installed.log" ||
   { echo "FAIL the installed clock ran (see $state)"; failed=$((failed + 1)); }
 
-check "the package purges" dpkg --purge velmora
+check "the package purges" apt purge velmora
 purged=true
 check "dpkg no longer knows the package" \
   bash -c "! dpkg-query -W -f='\${Status}' velmora 2>/dev/null | grep -q installed"
