@@ -83,6 +83,32 @@ class _Socket(ServiceInterface):
         pass
 
 
+class _Registry(ServiceInterface):
+    """Asks every accessible program for its events: a popup menu is no child of the
+    program's accessible root, and only the focus events of its items lead to it."""
+
+    def __init__(self, panel):
+        super().__init__("org.a11y.atspi.Registry")
+        self._panel = panel
+
+    @method()
+    def GetRegisteredEvents(self) -> "a(ss)":
+        name = self._panel.unique_name
+        return [[name, "object:"], [name, "focus:"], [name, "window:"]]
+
+    @method()
+    def RegisterEvent(self, event: "s"):
+        pass
+
+    @method()
+    def DeregisterEvent(self, event: "s"):
+        pass
+
+    @signal()
+    def EventListenerRegistered(self) -> "ss":
+        return ["", ""]
+
+
 class _A11yBus(ServiceInterface):
     def __init__(self, address):
         super().__init__("org.a11y.Bus")
@@ -109,13 +135,14 @@ class _A11yStatus(ServiceInterface):
 class A11yNode:
     """One accessible object of a Qt program, as read over AT-SPI."""
 
-    def __init__(self, role, name, text, extents, depth, ref):
+    def __init__(self, role, name, text, extents, depth, ref, showing=True):
         self.role = role  # AT-SPI role name: "dialog", "push button", "label", ...
         self.name = name
         self.text = text  # the Text interface's contents, or ""
         self.extents = extents  # (x, y, width, height) on the screen
         self.depth = depth
         self.ref = ref  # (bus name, object path)
+        self.showing = showing  # on screen: hidden dialogs stay in the tree
 
     def centre(self):
         x, y, w, h = self.extents
@@ -123,6 +150,12 @@ class A11yNode:
 
     def __repr__(self):
         return f"{'  ' * self.depth}{self.role} {self.name!r} {self.text!r} {self.extents}"
+
+
+# The file dialog's file views and the colour dialog's colour grids hold hundreds of cells
+# that no test reads; walking them only makes each look at the tree slow.
+_LEAF_ROLES = {"list", "list box", "table", "tree", "tree table"}
+_STATE_SHOWING = 25  # AT-SPI's state bit for an object drawn on the screen
 
 
 class Panel:
@@ -134,6 +167,7 @@ class Panel:
         self.items = []  # registered item service names, in order
         self.gone = []  # items whose owner left the bus
         self.a11y_apps = []  # bus names that embedded an accessibility tree
+        self.a11y_focus = []  # (bus name, path) of objects that took the focus, latest last
         self.unique_name = None
         self._loop = asyncio.new_event_loop()
         self._bus = None
@@ -171,7 +205,11 @@ class Panel:
                             "org.freedesktop.DBus", "AddMatch", "s",
                             ["type='signal',interface='org.freedesktop.DBus',"
                              "member='NameOwnerChanged'"])
+        await self._call_on(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                            "org.freedesktop.DBus", "AddMatch", "s",
+                            ["type='signal',interface='org.a11y.atspi.Event.Object'"])
         bus.export(A11Y_ROOT, _Socket(self))
+        bus.export("/org/a11y/atspi/registry", _Registry(self))
         await bus.request_name(A11Y_REGISTRY)
         bus.export("/org/a11y/bus", _A11yBus(os.environ["DBUS_SESSION_BUS_ADDRESS"]))
         bus.export("/org/a11y/bus", _A11yStatus())
@@ -183,6 +221,10 @@ class Panel:
         self._bus = bus
 
     def _on_message(self, msg):
+        if (msg.message_type == MessageType.SIGNAL and msg.member == "StateChanged"
+                and msg.interface == "org.a11y.atspi.Event.Object" and msg.body
+                and msg.body[0] == "focused" and msg.body[1] == 1):
+            self.a11y_focus.append((msg.sender, msg.path))
         if (msg.message_type == MessageType.SIGNAL and msg.member == "NameOwnerChanged"
                 and msg.interface == "org.freedesktop.DBus"):
             name, _old, new = msg.body
@@ -330,9 +372,30 @@ class Panel:
         if "org.a11y.atspi.Component" in ifaces:
             extents = tuple(self._a11y_call(ref, "org.a11y.atspi.Component", "GetExtents",
                                             "u", [0])[0])
-        nodes.append(A11yNode(role, name, text, extents, depth, tuple(ref)))
+        states = self._a11y_call(ref, acc, "GetState")[0]
+        showing = bool(states[0] & (1 << _STATE_SHOWING)) if states else True
+        nodes.append(A11yNode(role, name, text, extents, depth, tuple(ref), showing))
+        if role in _LEAF_ROLES:
+            return
         for child in self._a11y_call(ref, acc, "GetChildren")[0]:
             self._walk(child, depth + 1, nodes, limit)
+
+    def a11y_focused_menu(self, since):
+        """The items of the menu whose item took the focus after the first `since` focus
+        events, top to bottom; [] when none did."""
+        acc = "org.a11y.atspi.Accessible"
+        for ref in reversed(self.a11y_focus[since:]):
+            try:
+                if self._a11y_call(ref, acc, "GetRoleName")[0] != "menu item":
+                    continue
+                menu = self.get_property(ref[0], ref[1], acc, "Parent")
+                nodes = []
+                self._walk(tuple(menu), 0, nodes)
+            except (RuntimeError, TimeoutError, asyncio.TimeoutError):
+                continue
+            items = [n for n in nodes if n.role == "menu item"]
+            return sorted(items, key=lambda n: n.extents[1])
+        return []
 
     def a11y_action(self, node, name=None):
         """Runs the node's action called name (its first one if None)."""

@@ -88,14 +88,12 @@ class Run:
         return d.wait_for(find, timeout, step=0.3)
 
     def menu_items(self, timeout=5):
-        """The open popup menu's items, top to bottom, as accessible objects."""
-
-        def find():
-            items = [n for n in self.a11y() if n.role in ("menu item", "check menu item")
-                     and n.extents[2] > 0 and n.name.replace("&", "") in CAPTIONS]
-            return sorted(items, key=lambda n: n.extents[1]) if len(items) >= 5 else None
-
-        return d.wait_for(find, timeout, step=0.3) or []
+        """The open popup menu's items, top to bottom, as accessible objects. A popup is
+        no child of the program's accessible root: Down gives its first item the focus,
+        and the focus event leads to the menu."""
+        since = len(self.panel.a11y_focus)
+        d.key("Down")
+        return d.wait_for(lambda: self.panel.a11y_focused_menu(since), timeout, step=0.2) or []
 
     def new_popup(self, clock, before, timeout=5):
         found = d.wait_for(lambda: d.new_windows(before, clock.windows()), timeout)
@@ -200,7 +198,8 @@ def group_session(a):
             r.check("exported menu (dbusmenu) lists the five captions in order",
                     labels == CAPTIONS, f"labels {labels}")
         d.key("Escape")
-        r.check("Escape closes the menu", d.wait_for(lambda: popup not in clock.windows(), 5))
+        if popup:
+            r.check("Escape closes the menu", d.wait_for(lambda: popup not in clock.windows(), 5))
 
         # Dragging the face moves the window.
         d.drag(x + 61, y + 40, x + 261, y + 140)
@@ -229,12 +228,12 @@ def group_session(a):
         run.new_popup(clock, before)
         run.choose(run.menu_items(), SHOW)
         shown = d.wait_for(lambda: d.viewable(wid), 5)
-        r.check("Show brings the clock back", shown, "not viewable")
-        r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
-                f"at {d.geometry(wid)[:2]}, want {(x, y)}")
-        state = d.window_state(wid)
-        r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
-                state.strip())
+        if r.check("Show brings the clock back", shown, "not viewable"):
+            r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
+                    f"at {d.geometry(wid)[:2]}, want {(x, y)}")
+            state = d.window_state(wid)
+            r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
+                    state.strip())
 
         # Exit from the menu.
         before = clock.windows()
@@ -267,7 +266,7 @@ def wait_dialog(run, clock, before, timeout=10):
 
 def html_field(run):
     # QColorDialog's "HTML:" field shows and takes the colour as #rrggbb.
-    return run.wait_node(lambda n: n.role == "text" and n.text.startswith("#")
+    return run.wait_node(lambda n: n.showing and n.role == "text" and n.text.startswith("#")
                          and len(n.text) == 7, 5)
 
 
@@ -293,13 +292,26 @@ def pick_colour(run, clock, item, rgb):
 
 
 def error_box(run, timeout=8):
-    """The message box of the clock: (box, its text) or (None, "")."""
-    box = run.wait_node(lambda n: n.role in ("alert", "alert message", "dialog")
-                        and n.name == "Velmora", timeout)
-    if not box:
+    """The clock's message box on screen: (box, its text) or (None, "")."""
+
+    def find():
+        nodes = run.a11y()
+        for i, n in enumerate(nodes):
+            if n.showing and n.name == "Velmora" and n.role in ("alert", "alert message",
+                                                                "dialog"):
+                inside = []
+                for m in nodes[i + 1:]:
+                    if m.depth <= n.depth:
+                        break
+                    inside.append(m)
+                return n, inside
+        return None
+
+    found = d.wait_for(find, timeout, step=0.3)
+    if not found:
         return None, ""
-    texts = [n.name or n.text for n in run.a11y()
-             if n.role == "label" and n.depth > box.depth and (n.name or n.text)]
+    box, inside = found
+    texts = [m.name or m.text for m in inside if m.role == "label" and (m.name or m.text)]
     return box, texts[0] if texts else ""
 
 
