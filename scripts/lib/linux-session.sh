@@ -83,13 +83,26 @@ linux_session_start_bus() {
 
 # openbox with its own empty configuration folder, so a user's settings never change what
 # the tests see; it is up once it names itself on the root window.
+# Its configuration has no mouse or key bindings: a stray click on the desktop would open
+# openbox's root menu, which holds the pointer and keyboard until it is dismissed. Moves
+# asked for by programs (_NET_WM_MOVERESIZE) and minimising need no binding.
 # Trap: openbox now and then fails to open a display that has just started answering;
 # a second try gets it.
 linux_session_start_wm() {
   local dir=$1 i try
   mkdir -p "$dir/xdg-config"
+  cat >"$dir/openbox-rc.xml" <<'RC'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+RC
   for try in 1 2 3; do
-    XDG_CONFIG_HOME="$dir/xdg-config" openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+    XDG_CONFIG_HOME="$dir/xdg-config" openbox --sm-disable --config-file "$dir/openbox-rc.xml" \
+      >"$dir/openbox.log" 2>&1 &
     LINUX_SESSION_WM_PID=$!
     for i in $(seq 100); do
       xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0

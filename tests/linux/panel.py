@@ -109,6 +109,22 @@ class _Registry(ServiceInterface):
         return ["", ""]
 
 
+class _DeviceEvents(ServiceInterface):
+    """Qt offers every key press to the registry's listeners first and waits for the
+    answer; none of them takes it."""
+
+    def __init__(self):
+        super().__init__("org.a11y.atspi.DeviceEventController")
+
+    @method()
+    def NotifyListenersSync(self, event: "(uiiiisb)") -> "b":
+        return False
+
+    @method()
+    def NotifyListenersAsync(self, event: "(uiiiisb)"):
+        pass
+
+
 class _A11yBus(ServiceInterface):
     def __init__(self, address):
         super().__init__("org.a11y.Bus")
@@ -210,6 +226,7 @@ class Panel:
                             ["type='signal',interface='org.a11y.atspi.Event.Object'"])
         bus.export(A11Y_ROOT, _Socket(self))
         bus.export("/org/a11y/atspi/registry", _Registry(self))
+        bus.export("/org/a11y/atspi/registry/deviceeventcontroller", _DeviceEvents())
         await bus.request_name(A11Y_REGISTRY)
         bus.export("/org/a11y/bus", _A11yBus(os.environ["DBUS_SESSION_BUS_ADDRESS"]))
         bus.export("/org/a11y/bus", _A11yStatus())

@@ -117,9 +117,10 @@ class Run:
         return self.r.check(name, ok, why)
 
     def exit_through(self, clock, items, item_name=None):
-        self.choose(items, EXIT)
+        chosen = self.choose(items, EXIT)
         code = clock.wait_exit(15)
-        self.r.check("Exit ends the clock with status 0", code == 0, f"status {code}")
+        self.r.check("Exit ends the clock with status 0", code == 0,
+                     f"status {code}" + ("" if chosen else "; no menu to choose Exit from"))
         if item_name is not None:
             self.r.check("the tray item is gone from the watcher",
                          self.panel.wait_item_gone(item_name, 10), f"items {self.panel.items}")
@@ -495,8 +496,10 @@ def group_notray(a):
         x, y, _, _ = d.geometry(wid)
         d.xdotool("windowminimize", wid)
         time.sleep(1.5)
-        r.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
-                "the clock is hidden with no icon to bring it back")
+        if not r.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
+                       "the clock is hidden with no icon to bring it back"):
+            d.xdotool("windowactivate", wid)  # the window manager brings it back
+            d.wait_for(lambda: d.viewable(wid), 5)
         before = clock.windows()
         d.click(x + 61, y + 40, button=3)
         popup = run.new_popup(clock, before)
