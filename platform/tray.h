@@ -43,6 +43,10 @@ class ITray {
   virtual TPoint CursorPos() const = 0;
   // Brings the clock's window to the foreground so a click elsewhere closes the menu.
   virtual void SetForegroundForm() = 0;
+  // The menu's captions, handed over before the icon is added, for a tray that shows
+  // the icon's menu itself (a status-notifier host); its choice arrives as
+  // OnMenuCommand too. A tray that only asks for PopupMenu ignores them.
+  virtual void SetTrayMenu(const std::vector<std::string>& /*captions*/) {}
   // Shows the menu at the screen point and returns when it has closed; the chosen
   // item then arrives as a separate OnMenuCommand.
   virtual void PopupMenu(const std::vector<std::string>& captions, TPoint at) = 0;

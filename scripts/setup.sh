@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|linux-test|all]
+# of them are already there. Usage: scripts/setup.sh [native|windows|linux|linux-test|all]
 set -euo pipefail
 
 what=${1:-all}
@@ -8,19 +8,23 @@ native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest l
         imagemagick libpng-dev)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei)
-# The Linux program's end-to-end tests, its benchmark and its .deb: a window manager, a
-# private session bus, a D-Bus client for playing the panel, an X client for reading the
-# screen and window shapes, an XEmbed tray, the X tools, xclock to compare with, and
-# dpkg-shlibdeps for the package's dependencies.
-linux_test=(cmake ninja-build g++ qt6-base-dev openbox dbus-x11 python3-dbus-next python3-xlib trayer xdotool
-            x11-utils x11-apps xvfb xauth imagemagick fonts-wqy-microhei dpkg-dev)
+# The native Linux clock (Qt 6) and what runs it on a private display: a window
+# manager, a session bus for the status-notifier tray, and the screenshot tools.
+linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
+       fonts-wqy-microhei)
+# Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
+# client for playing the panel, an X client for reading the screen and window shapes, an
+# XEmbed tray, xdotool, xclock to compare with, and dpkg-shlibdeps for the package's
+# dependencies.
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
-  linux-test) wanted=("${linux_test[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}" "${linux_test[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux-test|all]" >&2; exit 64 ;;
+  linux) wanted=("${linux[@]}") ;;
+  linux-test) wanted=("${linux[@]}" "${linux_test[@]}") ;;
+  all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${linux_test[@]}") ;;
+  *) echo "usage: $0 [native|windows|linux|linux-test|all]" >&2; exit 64 ;;
 esac
 
 missing=()

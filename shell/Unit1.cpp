@@ -132,6 +132,7 @@ void TForm1::AddTrayIcon() {
   TrayIconData.hIcon = platform_.ApplicationIcon();
   SetTrayTip(TrayIconData, platform_.ApplicationTitle());
   tray_filled_ = true;
+  platform_.SetTrayMenu(menu_captions_);
   icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
 }
 

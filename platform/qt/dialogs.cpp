@@ -1,0 +1,135 @@
+// The boxes and dialogs' role of the platform: the error box, the message box, the
+// colour dialog and the picture dialog. Each is modal and a child of the clock, so
+// the window manager keeps it above the always-on-top clock; the tick goes on.
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cstddef>
+
+#include "platform/qt/clock_window.h"
+#include "platform/qt/picture_preview.h"
+#include "platform/qt/qt_image.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/qt/window_shape.h"
+
+namespace velmora::qt {
+
+TModalGuard::TModalGuard(TQtPlatform& platform, QWidget& widget)
+    : platform_(platform), outer_(platform.modal_) {
+  platform_.modal_ = &widget;
+}
+
+TModalGuard::~TModalGuard() {
+  platform_.modal_ = outer_;
+}
+
+bool TQtPlatform::BringModalToFront() {
+  if (!modal_) return false;
+  modal_->raise();
+  modal_->activateWindow();
+  return true;
+}
+
+QWidget* TQtPlatform::DialogParent() const {
+  return form_.get();
+}
+
+void TQtPlatform::RunErrorBox(const std::string& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
+                  QString::fromStdString(text), QMessageBox::Ok, DialogParent());
+  box.setTextFormat(Qt::PlainText);  // a file name may hold "<"
+  TModalGuard guard(*this, box);
+  box.exec();
+}
+
+void TQtPlatform::ShowErrorBox(const std::string& text) {
+  if (painting_) {
+    // Trap: a modal box inside a paint event runs a nested loop while the window's
+    // painter is open. Shown just after the paint instead, and while one such box is
+    // open a paint that keeps failing adds no second one.
+    if (paint_error_open_) return;
+    paint_error_open_ = true;
+    QTimer::singleShot(0, &tick_, [this, text] {
+      RunErrorBox(text);
+      paint_error_open_ = false;
+    });
+    return;
+  }
+  RunErrorBox(text);
+}
+
+void TQtPlatform::ShowMessage(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title_), QString::fromStdString(text),
+                  QMessageBox::Ok, DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  TModalGuard guard(*this, box);
+  box.exec();
+}
+
+bool TQtPlatform::ExecuteColorDialog(TColorDialogState& state) {
+  // Qt keeps one set of custom colours for the process; it is seeded from the state
+  // at each opening, so colours added in a cancelled dialog are not kept.
+  const int custom_slots =
+      std::min<int>(QColorDialog::customCount(), static_cast<int>(state.CustomColors.size()));
+  for (int i = 0; i < custom_slots; ++i) {
+    QColorDialog::setCustomColor(i, ToQColor(state.CustomColors[static_cast<std::size_t>(i)]));
+  }
+  QColorDialog dialog(ToQColor(state.Color), DialogParent());
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  TModalGuard guard(*this, dialog);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  state.Color = FromQColor(dialog.selectedColor());
+  for (int i = 0; i < custom_slots; ++i) {
+    state.CustomColors[static_cast<std::size_t>(i)] = FromQColor(QColorDialog::customColor(i));
+  }
+  return true;
+}
+
+bool TQtPlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  QFileDialog dialog(DialogParent());
+  // Qt's own dialog: a desktop's native one would not take the preview panel.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  // The file need not exist: a typed name that is not there gets the clock's own
+  // "Cannot open file" message.
+  dialog.setFileMode(QFileDialog::AnyFile);
+
+  QStringList filters;
+  for (const std::string& f : QtNameFilters(state.Filter)) filters << QString::fromStdString(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index =
+        state.FilterIndex >= 1 && state.FilterIndex <= filters.size() ? state.FilterIndex - 1 : 0;
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (!state.FileName.empty()) {
+    const QFileInfo last(QString::fromStdString(state.FileName));
+    dialog.setDirectory(last.absolutePath());
+    dialog.selectFile(last.fileName());
+  } else {
+    dialog.setDirectory(QDir::currentPath());
+  }
+
+  // The preview goes in a column of its own right of the dialog's widgets.
+  auto* preview = new TPicturePreview(&dialog);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+  }
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+
+  TModalGuard guard(*this, dialog);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  state.FileName = QFileInfo(chosen.front()).absoluteFilePath().toStdString();
+  const auto used = filters.indexOf(dialog.selectedNameFilter());
+  if (used >= 0) state.FilterIndex = static_cast<int>(used) + 1;
+  return true;
+}
+
+}  // namespace velmora::qt

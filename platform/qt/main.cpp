@@ -1,0 +1,74 @@
+// velmora's entry point on Linux: the Qt platform under the shared main block.
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+
+#include <cfenv>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "core/error.h"
+#include "platform/qt/qt_platform.h"
+#include "shell/velmora_main.h"
+
+namespace {
+
+QtMessageHandler g_previous_handler = nullptr;
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
+}
+
+// Trap: a Qt platform plugin that cannot reach its display ends the process with
+// qFatal, that is abort() and a core dump. While QApplication starts, a fatal message
+// becomes a plain error and a non-zero exit instead.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
+                           const QString& message) {
+  if (type == QtFatalMsg) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "velmora: cannot open the display \"%s\": %s\n",
+                 display != nullptr ? display : "", qPrintable(message));
+    std::_Exit(1);
+  }
+  if (g_previous_handler != nullptr) {
+    g_previous_handler(type, context, message);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The clock's rounding (halves to even) relies on the default rounding mode.
+  std::fesetround(FE_TONEAREST);
+
+  if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "velmora: cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+    return 1;
+  }
+  // A Wayland client can neither keep itself above other windows nor choose where it
+  // goes; through XWayland the clock can do both.
+  if (IsSet("WAYLAND_DISPLAY") && IsSet("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+  g_previous_handler = qInstallMessageHandler(StartupMessageHandler);
+  QApplication app(argc, argv);
+  qInstallMessageHandler(g_previous_handler);
+  QApplication::setApplicationName(QStringLiteral("velmora"));
+  QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
+  // The clock hidden in the tray is no reason to end when the last box closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  try {
+    velmora::qt::TQtPlatform platform;
+    return velmora::VelmoraMain(platform);
+  } catch (const std::exception& e) {
+    // Only a platform that cannot make its windows gets here: nothing else to show.
+    QMessageBox::critical(nullptr, QStringLiteral("Velmora"),
+                          QString::fromStdString(velmora::ErrorBoxText(e.what())));
+    return 1;
+  }
+}

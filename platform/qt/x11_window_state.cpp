@@ -1,0 +1,72 @@
+#include "platform/qt/x11_window_state.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#if defined(VELMORA_HAVE_XCB)
+#include <xcb/xcb.h>
+#endif
+
+namespace velmora::qt {
+
+#if defined(VELMORA_HAVE_XCB)
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using XcbReply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
+  const auto length = static_cast<std::uint16_t>(std::char_traits<char>::length(name));
+  const XcbReply<xcb_intern_atom_reply_t> reply(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr));
+  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+}
+
+}  // namespace
+
+void MarkSkipTaskbar(QWidget& widget) {
+  // Qt::Tool makes a utility window, which window managers such as openbox still list
+  // in a taskbar; Qt has no flag for the skip states, so they are set here. Qt keeps
+  // states it finds on an unmapped window when it adds its own (the "above" state).
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || widget.isVisible()) return;
+  xcb_connection_t* c = x11->connection();
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
+  const std::array<xcb_atom_t, 2> wanted{InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                         InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  if (state == XCB_ATOM_NONE || wanted[0] == XCB_ATOM_NONE || wanted[1] == XCB_ATOM_NONE) return;
+
+  std::vector<xcb_atom_t> atoms;
+  const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
+    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+    atoms.assign(data, data + xcb_get_property_value_length(current.get()) / 4);
+  }
+  for (const xcb_atom_t a : wanted) {
+    if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
+  }
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                      static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  xcb_flush(c);
+}
+
+#else
+
+void MarkSkipTaskbar(QWidget& /*widget*/) {}
+
+#endif
+
+}  // namespace velmora::qt
