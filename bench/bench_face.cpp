@@ -1,6 +1,8 @@
 // One tick's work beside the floor of copying the same surface's bytes.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +65,47 @@ void BM_MemcpySurface(benchmark::State& state) {
                           static_cast<std::int64_t>(src.size() * sizeof(TColor)));
 }
 BENCHMARK(BM_MemcpySurface);
+
+// Composing beside a memcpy of the same surface, in alternating batches within one run,
+// so the machine's load weighs on both alike. The counter compose_vs_memcpy is the
+// ratio of the fastest batch of each: the figure the face's cost is judged by.
+void BM_ComposeVsMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 64;
+  TDateTime t = EncodeTime(10, 10, 30);
+  ClockFace face([&t] { return t; });
+  face.BackBitmap = Picture();
+  face.DrawDial();
+  TBitmap target(DesignClientWidth, DesignClientHeight);
+  TBitmap copy(DesignClientWidth, DesignClientHeight);
+  const std::size_t bytes = target.Pixels().size() * sizeof(TColor);
+  auto best_compose = Clock::duration::max();
+  auto best_memcpy = Clock::duration::max();
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      face.PaintFace(target);
+      benchmark::DoNotOptimize(target.Row(0));
+      benchmark::ClobberMemory();
+      t += 1.0 / 86400.0;
+    }
+    best_compose = std::min(best_compose, Clock::now() - start);
+    start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      std::memcpy(copy.Row(0), target.Row(0), bytes);
+      benchmark::DoNotOptimize(copy.Row(0));
+      benchmark::ClobberMemory();
+    }
+    best_memcpy = std::min(best_memcpy, Clock::now() - start);
+  }
+  const auto ns = [](Clock::duration d) {
+    return std::chrono::duration<double, std::nano>(d).count() / kBatch;
+  };
+  state.counters["compose_ns"] = ns(best_compose);
+  state.counters["memcpy_ns"] = ns(best_memcpy);
+  state.counters["compose_vs_memcpy"] = ns(best_compose) / ns(best_memcpy);
+}
+BENCHMARK(BM_ComposeVsMemcpy)->MinTime(1.0);
 
 }  // namespace
 }  // namespace velmora

@@ -1,5 +1,6 @@
 #include "clock/face.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "clock/dial.h"
@@ -8,7 +9,10 @@
 namespace velmora {
 
 ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight)
-    : time_(std::move(time)), client_width_(clientWidth), client_height_(clientHeight) {}
+    : time_(std::move(time)),
+      client_width_(clientWidth),
+      client_height_(clientHeight),
+      hand_points_(clientWidth / 2, clientHeight / 2) {}
 
 TBitmap& ClockFace::Image1() {
   if (image1_.Empty()) image1_.SetSize(client_width_, client_height_);
@@ -21,17 +25,24 @@ void ClockFace::DrawDial() {
 }
 
 void ClockFace::PaintBox1Paint(TCanvas& canvas) {
-  DrawSecondHand(canvas, client_width_ / 2, client_height_ / 2, time_(), HandColor);
+  DrawSecondHand(canvas, hand_points_, time_(), HandColor);
 }
 
 void ClockFace::PaintBox2Paint(TCanvas& canvas) {
   const TDateTime t = time_();
-  DrawHourMinuteHands(canvas, client_width_ / 2, client_height_ / 2, t, HandColor);
+  DrawHourMinuteHands(canvas, hand_points_, t, HandColor);
   LastHandsTime = t;
 }
 
 void ClockFace::PaintFace(TBitmap& target) {
-  if (HasDial()) target.Draw(0, 0, image1_);
+  if (HasDial()) {
+    // The window's surface is the dial's size: one block copy instead of a copy per row.
+    if (target.Width() == image1_.Width() && target.Height() == image1_.Height()) {
+      std::copy(image1_.Pixels().begin(), image1_.Pixels().end(), target.Row(0));
+    } else {
+      target.Draw(0, 0, image1_);
+    }
+  }
   TCanvas canvas(target);
   PaintBox1Paint(canvas);
   PaintBox2Paint(canvas);

@@ -3,6 +3,7 @@
 // keeps them current.
 #pragma once
 
+#include "clock/hands.h"
 #include "core/bitmap.h"
 #include "core/canvas.h"
 #include "core/datetime.h"
@@ -60,6 +61,7 @@ class ClockFace {
   int client_width_;
   int client_height_;
   TBitmap image1_;
+  THandPoints hand_points_;
 };
 
 }  // namespace velmora

@@ -4,28 +4,69 @@
 
 namespace velmora {
 
-void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width) {
+THandSegment HandSegment(int X, int Y, double Angle, double Length) {
+  return {HandEndPoint(X, Y, Angle, Length), HandTailPoint(X, Y, Angle, Length)};
+}
+
+void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
+                     int Width) {
   Canvas.Pen.SetWidth(Width);
   Canvas.Pen.Mode = TPenMode::pmCopy;
   Canvas.Pen.Color = Color;
-  const TPoint tip = HandEndPoint(X, Y, Angle, Length);
   Canvas.MoveTo(X, Y);
-  Canvas.LineTo(tip.X, tip.Y);
-  const TPoint tail = HandTailPoint(X, Y, Angle, Length);
+  Canvas.LineTo(Segment.Tip.X, Segment.Tip.Y);
   Canvas.MoveTo(X, Y);
-  Canvas.LineTo(tail.X, tail.Y);
+  Canvas.LineTo(Segment.Tail.X, Segment.Tail.Y);
 }
 
-void DrawSecondHand(TCanvas& Canvas, int X, int Y, TDateTime Now, TColor HandColor) {
-  const TTimeFields t = DecodeTime(Now);
-  DrawHand(Canvas, X, Y, SecondHandAngle(t.Sec), SecondHandLength, HandColor, SecondHandPenWidth);
+void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width) {
+  DrawHandSegment(Canvas, X, Y, HandSegment(X, Y, Angle, Length), Color, Width);
 }
 
-void DrawHourMinuteHands(TCanvas& Canvas, int X, int Y, TDateTime Now, TColor HandColor) {
+namespace {
+
+template <typename Compute>
+THandSegment Cached(auto& slots, unsigned index, Compute compute) {
+  // Fields outside the day's range never come from DecodeTime; work them out afresh.
+  if (index >= slots.size()) return compute();
+  auto& slot = slots[index];
+  if (!slot.Known) {
+    slot.Segment = compute();
+    slot.Known = true;
+  }
+  return slot.Segment;
+}
+
+}  // namespace
+
+THandSegment THandPoints::Second(unsigned second) {
+  return Cached(seconds_, second,
+                [&] { return HandSegment(x_, y_, SecondHandAngle(second), SecondHandLength); });
+}
+
+THandSegment THandPoints::Minute(unsigned minute) {
+  return Cached(minutes_, minute,
+                [&] { return HandSegment(x_, y_, MinuteHandAngle(minute), MinuteHandLength); });
+}
+
+THandSegment THandPoints::Hour(unsigned hour, unsigned minute) {
+  const unsigned index = hour < 24 && minute < 60 ? hour * 60 + minute : 24 * 60;
+  return Cached(hours_, index,
+                [&] { return HandSegment(x_, y_, HourHandAngle(hour, minute), HourHandLength); });
+}
+
+void DrawSecondHand(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor) {
   const TTimeFields t = DecodeTime(Now);
-  DrawHand(Canvas, X, Y, MinuteHandAngle(t.Min), MinuteHandLength, HandColor, MinuteHourPenWidth);
-  DrawHand(Canvas, X, Y, HourHandAngle(t.Hour, t.Min), HourHandLength, HandColor,
-           MinuteHourPenWidth);
+  DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Second(t.Sec), HandColor,
+                  SecondHandPenWidth);
+}
+
+void DrawHourMinuteHands(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor) {
+  const TTimeFields t = DecodeTime(Now);
+  DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Minute(t.Min), HandColor,
+                  MinuteHourPenWidth);
+  DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Hour(t.Hour, t.Min), HandColor,
+                  MinuteHourPenWidth);
 }
 
 }  // namespace velmora

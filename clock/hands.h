@@ -1,6 +1,8 @@
 // Drawing the hands: each one a stroke to its tip and a short tail behind the centre.
 #pragma once
 
+#include <array>
+
 #include "core/canvas.h"
 #include "core/datetime.h"
 #include "core/types.h"
@@ -10,10 +12,50 @@ namespace velmora {
 inline constexpr int SecondHandPenWidth = 1;
 inline constexpr int MinuteHourPenWidth = 3;
 
+// Where one hand's two strokes from the centre end: its tip and the end of its tail.
+struct THandSegment {
+  TPoint Tip;
+  TPoint Tail;
+  friend constexpr bool operator==(const THandSegment&, const THandSegment&) = default;
+};
+
+THandSegment HandSegment(int X, int Y, double Angle, double Length);
+
 void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width);
+// DrawHand with the end points already known.
+void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
+                     int Width);
+
+// The hands' end points about one centre. Each is worked out by the geometry's own
+// code (extended precision, a sine and a cosine per point) the first time its second,
+// minute or hour and minute comes up, and kept: a face then costs no trigonometry,
+// and every pixel is the one the geometry gives.
+class THandPoints {
+ public:
+  THandPoints(int X, int Y) : x_(X), y_(Y) {}
+
+  int X() const { return x_; }
+  int Y() const { return y_; }
+
+  THandSegment Second(unsigned second);
+  THandSegment Minute(unsigned minute);
+  THandSegment Hour(unsigned hour, unsigned minute);
+
+ private:
+  struct TSlot {
+    THandSegment Segment;
+    bool Known = false;
+  };
+
+  int x_;
+  int y_;
+  std::array<TSlot, 60> seconds_{};
+  std::array<TSlot, 60> minutes_{};
+  std::array<TSlot, 24 * 60> hours_{};
+};
 
 // Each takes the clock reading it draws from, so a caller reads the clock once per layer.
-void DrawSecondHand(TCanvas& Canvas, int X, int Y, TDateTime Now, TColor HandColor);
-void DrawHourMinuteHands(TCanvas& Canvas, int X, int Y, TDateTime Now, TColor HandColor);
+void DrawSecondHand(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor);
+void DrawHourMinuteHands(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor);
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 #include "core/canvas.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace velmora {
@@ -32,16 +34,40 @@ void TCanvas::StampPen(int x, int y) {
 }
 
 void TCanvas::LineTo(int x, int y) {
+  const TPoint from = pos_;
+  pos_ = {x, y};
+  const int w = std::max(1, Pen.Width());
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  // One clip test for the whole stroke (64-bit: a far-off pen must not overflow). The
+  // hands' strokes always pass it: their square nibs then go straight into the rows,
+  // with no test per pixel. Anything else is stamped pixel by pixel.
+  const bool on_surface = std::int64_t{std::min(from.X, x)} + lo >= 0 &&
+                          std::int64_t{std::min(from.Y, y)} + lo >= 0 &&
+                          std::int64_t{std::max(from.X, x)} + hi < surface_->Width() &&
+                          std::int64_t{std::max(from.Y, y)} + hi < surface_->Height();
+  const bool square = w < 4;
+  const TColor color = Pen.Color;
+  const auto stride = static_cast<std::ptrdiff_t>(surface_->Stride());
+  TColor* const origin = surface_->Row(0);
+
   // Bresenham from the pen position; the end point itself is not drawn.
-  int cx = pos_.X;
-  int cy = pos_.Y;
+  int cx = from.X;
+  int cy = from.Y;
   const int dx = std::abs(x - cx);
   const int dy = -std::abs(y - cy);
   const int sx = cx < x ? 1 : -1;
   const int sy = cy < y ? 1 : -1;
   int err = dx + dy;
   while (cx != x || cy != y) {
-    StampPen(cx, cy);
+    if (on_surface && square) {
+      TColor* p = origin + static_cast<std::ptrdiff_t>(cy + lo) * stride + (cx + lo);
+      for (int row = 0; row < w; ++row, p += stride) {
+        for (int col = 0; col < w; ++col) p[col] = color;
+      }
+    } else {
+      StampPen(cx, cy);
+    }
     const int e2 = 2 * err;
     if (e2 >= dy) {
       err += dy;
@@ -52,7 +78,6 @@ void TCanvas::LineTo(int x, int y) {
       cy += sy;
     }
   }
-  pos_ = {x, y};
 }
 
 TColor TCanvas::BrushColorAt(int x, int y) const {
@@ -68,6 +93,9 @@ void TCanvas::FillRect(const TRect& r) {
   const int y0 = std::max(r.Top, 0);
   const int x1 = std::min(r.Right, surface_->Width());
   const int y1 = std::min(r.Bottom, surface_->Height());
+  // Trap: a rectangle wholly right of the surface clips to x0 > x1, and a row fill
+  // from x0 to x1 would then run on past the row's end.
+  if (x0 >= x1 || y0 >= y1) return;
   const TBitmap* pattern = Brush.Bitmap();
   if (pattern == nullptr || pattern->Empty()) {
     for (int y = y0; y < y1; ++y)

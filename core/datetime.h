@@ -17,7 +17,8 @@ struct TTimeFields {
 };
 
 // value x 86,400,000 rounded to the millisecond (ties to even); a negative value
-// decodes from its absolute value; whole days are dropped.
+// decodes from its absolute value; whole days are dropped, however many. Infinities
+// and NaN, and values whose product overflows, decode as 00:00:00.000.
 TTimeFields DecodeTime(TDateTime value);
 void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec,
                 std::uint16_t& msec);

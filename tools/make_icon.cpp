@@ -1,35 +1,145 @@
 // velmora-make-icon: draws the application icon MAINICON with the clock's own canvas
-// and writes it as a Windows icon file (one 32 x 32 image, 32 bits with alpha).
+// and geometry, and writes it as a Windows icon file holding one image per size, or
+// one size as a PNG picture for desktops that take those.
 //   velmora-make-icon resources/velmora.ico
-// The icon is a ring one pixel wide, 27 pixels across and 28 high (columns 3 to 29,
-// rows 3 to 30), in red 51, green 102, blue 0, on a fully transparent ground.
+//   velmora-make-icon --png 48 velmora-48.png
+// Each size is drawn for itself, not scaled from another: a filled face with a ring
+// 1 or 2 pixels thick, and hands at ten past ten. The disc and its ring are opaque;
+// just outside them the rim is smoothed by the share of each pixel that the same disc
+// covers when drawn four times as large.
+#include <cerrno>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "clock/geometry.h"
 #include "core/bitmap.h"
 #include "core/canvas.h"
 #include "core/types.h"
+
+#ifdef VELMORA_HAVE_PNG
+#include <png.h>
+#endif
 
 namespace {
 
 using namespace velmora;
 
-constexpr int kSize = 32;
-constexpr TColor kRingColor = RGBColor(51, 102, 0);
-// Any colour but the ring's marks the ground, which becomes transparent.
-constexpr TColor kGround = clWhite;
+constexpr int kIconSizes[] = {16, 20, 24, 32, 48};
+constexpr int kMinPngSize = 16;
+constexpr int kMaxPngSize = 256;
+constexpr int kExitUsage = 64;
+constexpr int kExitCannotWrite = 1;
 
-TBitmap DrawRing() {
-  TBitmap picture(kSize, kSize);  // white
-  TCanvas canvas(picture);
-  canvas.Pen.Color = kRingColor;
+constexpr TColor kRingColor = RGBColor(51, 102, 0);
+constexpr TColor kFaceColor = RGBColor(255, 250, 235);
+constexpr TColor kHandColor = RGBColor(24, 24, 24);
+// Marks the pixels nothing was drawn on; no drawing uses it.
+constexpr TColor kGround = RGBColor(255, 0, 255);
+constexpr int kOversample = 4;
+
+// One icon image: colours and straight (not premultiplied) alpha, rows top-down.
+struct TIconImage {
+  int Size = 0;
+  TBitmap Color;
+  std::vector<std::uint8_t> Alpha;
+  std::uint8_t AlphaAt(int x, int y) const {
+    return Alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(Size) +
+                 static_cast<std::size_t>(x)];
+  }
+};
+
+int RingWidth(int size) {
+  return size < 24 ? 1 : 2;
+}
+int HandWidth(int size) {
+  return size < 24 ? 1 : size < 48 ? 2 : 3;
+}
+
+void FillWith(TBitmap& b, TColor c) {
+  TCanvas canvas(b);
+  canvas.Brush.SetColor(c);
+  canvas.FillRect(canvas.ClipRect());
+}
+
+TIconImage DrawIcon(int size) {
+  TIconImage icon;
+  icon.Size = size;
+  icon.Color.SetSize(size, size);
+  FillWith(icon.Color, kGround);
+  TCanvas canvas(icon.Color);
+
+  // The face: a disc of the ring's colour over the whole square, and the face's own
+  // disc inside it. Not the ellipse's outline: at these sizes that leaves face pixels
+  // touching the outside corner to corner, and the ring reads as broken.
+  const int ring = RingWidth(size);
   canvas.Pen.SetWidth(1);
-  canvas.Brush.SetStyle(TBrushStyle::bsClear);
-  // The box's right and bottom edges are excluded: columns 3..29, rows 3..30.
-  canvas.Ellipse(3, 3, 30, 31);
-  return picture;
+  canvas.Pen.Color = kRingColor;
+  canvas.Brush.SetColor(kRingColor);
+  canvas.Ellipse(0, 0, size, size);
+  canvas.Pen.Color = kFaceColor;
+  canvas.Brush.SetColor(kFaceColor);
+  canvas.Ellipse(ring, ring, size - ring, size - ring);
+
+  // From 32 pixels up there is room for marks at twelve, three, six and nine.
+  const int centre = (size - 1) / 2;
+  if (size >= 32) {
+    const int dot = size / 24;
+    const int inset = ring + 1 + dot;
+    for (int degrees = 0; degrees < 360; degrees += 90) {
+      const TPoint p = DialMarkCenter(centre, centre, degrees);
+      // Pull the mark from the dial's radius in to just inside the ring.
+      const int reach = size / 2 - inset - dot;
+      const int mx = centre + (p.X - centre) * reach / DialRadius;
+      const int my = centre + (p.Y - centre) * reach / DialRadius;
+      canvas.Pen.Color = kRingColor;
+      canvas.Brush.SetColor(kRingColor);
+      canvas.Ellipse(mx - dot, my - dot, mx + dot + 1, my + dot + 1);
+    }
+  }
+
+  // Hands at ten past ten, with the clock's own angles; no tails at this size.
+  canvas.Pen.Color = kHandColor;
+  canvas.Pen.SetWidth(HandWidth(size));
+  const double minute_length = size * 0.4;
+  const double hour_length = size * 0.27;
+  const TPoint minute_tip = HandEndPoint(centre, centre, MinuteHandAngle(10), minute_length);
+  const TPoint hour_tip = HandEndPoint(centre, centre, HourHandAngle(10, 10), hour_length);
+  canvas.MoveTo(centre, centre);
+  canvas.LineTo(minute_tip.X, minute_tip.Y);
+  canvas.MoveTo(centre, centre);
+  canvas.LineTo(hour_tip.X, hour_tip.Y);
+
+  // What the disc covers at this size is opaque, the ring's every pixel included. Just
+  // outside it, the rim is smoothed: alpha is the share of the pixel that the disc
+  // covers when drawn four times as large, in the ring's colour.
+  TBitmap large(size * kOversample, size * kOversample);
+  FillWith(large, kGround);
+  TCanvas large_canvas(large);
+  large_canvas.Pen.Color = kFaceColor;
+  large_canvas.Brush.SetColor(kFaceColor);
+  large_canvas.Ellipse(0, 0, large.Width(), large.Height());
+  icon.Alpha.resize(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int alpha = 255;
+      if (icon.Color.Pixel(x, y) == kGround) {
+        int covered = 0;
+        for (int sy = 0; sy < kOversample; ++sy)
+          for (int sx = 0; sx < kOversample; ++sx)
+            covered += large.Pixel(x * kOversample + sx, y * kOversample + sy) != kGround;
+        alpha = (covered * 255 + kOversample * kOversample / 2) / (kOversample * kOversample);
+        icon.Color.SetPixel(x, y, alpha > 0 ? kRingColor : kGround);
+      }
+      icon.Alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(size) +
+                 static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(alpha);
+    }
+  }
+  return icon;
 }
 
 void Put16(std::vector<std::uint8_t>& out, unsigned v) {
@@ -41,53 +151,35 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   Put16(out, v >> 16);
 }
 
-// An .ico holding one image: the icon directory, one entry, then the image as a
-// BITMAPINFOHEADER whose height counts both masks (2 x 32), the 32-bit colour rows
-// bottom-up with alpha, and the 1-bit AND mask (1 = transparent) for old readers.
-std::vector<std::uint8_t> EncodeIcon(const TBitmap& picture) {
-  constexpr std::uint32_t kHeaderSize = 40;
-  constexpr std::uint32_t kColorBytes = kSize * kSize * 4;
-  constexpr std::uint32_t kMaskRowBytes = ((kSize + 31) / 32) * 4;
-  constexpr std::uint32_t kMaskBytes = kMaskRowBytes * kSize;
-  constexpr std::uint32_t kImageBytes = kHeaderSize + kColorBytes + kMaskBytes;
-  constexpr std::uint32_t kImageOffset = 6 + 16;
-
+// One image inside an .ico: a BITMAPINFOHEADER whose height counts both masks
+// (2 x size), the 32-bit colour rows bottom-up with alpha, and the 1-bit AND mask
+// (1 = clear) that readers without alpha go by.
+std::vector<std::uint8_t> EncodeIconImage(const TIconImage& icon) {
+  const auto size = static_cast<std::uint32_t>(icon.Size);
+  const std::uint32_t mask_row_bytes = ((size + 31) / 32) * 4;
   std::vector<std::uint8_t> out;
-  Put16(out, 0);  // reserved
-  Put16(out, 1);  // type: icon
-  Put16(out, 1);  // one image
-  out.push_back(kSize);
-  out.push_back(kSize);
-  out.push_back(0);  // no palette
-  out.push_back(0);  // reserved
-  Put16(out, 1);     // planes
-  Put16(out, 32);    // bits per pixel
-  Put32(out, kImageBytes);
-  Put32(out, kImageOffset);
-
-  Put32(out, kHeaderSize);
-  Put32(out, kSize);
-  Put32(out, kSize * 2);
+  Put32(out, 40);
+  Put32(out, size);
+  Put32(out, size * 2);
   Put16(out, 1);
   Put16(out, 32);
   Put32(out, 0);  // BI_RGB
-  Put32(out, kColorBytes + kMaskBytes);
+  Put32(out, size * size * 4 + mask_row_bytes * size);
   for (int i = 0; i < 4; ++i) Put32(out, 0);
-
-  for (int y = kSize - 1; y >= 0; --y) {
-    for (int x = 0; x < kSize; ++x) {
-      const TColor c = picture.Pixel(x, y);
-      const bool ring = c != kGround;
-      out.push_back(ring ? GetBValue(c) : 0);
-      out.push_back(ring ? GetGValue(c) : 0);
-      out.push_back(ring ? GetRValue(c) : 0);
-      out.push_back(ring ? 0xFF : 0x00);
+  for (int y = icon.Size - 1; y >= 0; --y) {
+    for (int x = 0; x < icon.Size; ++x) {
+      const std::uint8_t a = icon.AlphaAt(x, y);
+      const TColor c = icon.Color.Pixel(x, y);
+      out.push_back(a != 0 ? GetBValue(c) : 0);
+      out.push_back(a != 0 ? GetGValue(c) : 0);
+      out.push_back(a != 0 ? GetRValue(c) : 0);
+      out.push_back(a);
     }
   }
-  for (int y = kSize - 1; y >= 0; --y) {
-    std::vector<std::uint8_t> row(kMaskRowBytes, 0);
-    for (int x = 0; x < kSize; ++x) {
-      if (picture.Pixel(x, y) == kGround) {
+  for (int y = icon.Size - 1; y >= 0; --y) {
+    std::vector<std::uint8_t> row(mask_row_bytes, 0);
+    for (int x = 0; x < icon.Size; ++x) {
+      if (icon.AlphaAt(x, y) == 0) {
         row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
       }
     }
@@ -96,20 +188,126 @@ std::vector<std::uint8_t> EncodeIcon(const TBitmap& picture) {
   return out;
 }
 
+// The icon directory, one entry per image, then the images in the same order.
+std::vector<std::uint8_t> EncodeIcon(const std::vector<TIconImage>& icons) {
+  std::vector<std::vector<std::uint8_t>> images;
+  for (const TIconImage& icon : icons) images.push_back(EncodeIconImage(icon));
+  std::vector<std::uint8_t> out;
+  Put16(out, 0);  // reserved
+  Put16(out, 1);  // type: icon
+  Put16(out, static_cast<unsigned>(icons.size()));
+  auto offset = static_cast<std::uint32_t>(6 + 16 * icons.size());
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    out.push_back(static_cast<std::uint8_t>(icons[i].Size));  // 0 would mean 256
+    out.push_back(static_cast<std::uint8_t>(icons[i].Size));
+    out.push_back(0);  // no palette
+    out.push_back(0);  // reserved
+    Put16(out, 1);     // planes
+    Put16(out, 32);    // bits per pixel
+    Put32(out, static_cast<std::uint32_t>(images[i].size()));
+    Put32(out, offset);
+    offset += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+  return out;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  int error = f == nullptr ? errno : 0;
+  if (f != nullptr) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = errno;
+    if (std::fclose(f) != 0 && error == 0) error = errno;
+    if (error != 0) std::remove(path.c_str());
+  }
+  if (error == 0) return true;
+  std::cerr << "velmora-make-icon: cannot write \"" << path << "\": " << std::strerror(error)
+            << "\n";
+  return false;
+}
+
+#ifdef VELMORA_HAVE_PNG
+// Appends libpng's output to a byte vector, so the file is written in one place.
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+bool EncodePng(const TIconImage& icon, std::vector<std::uint8_t>& out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(icon.Size) *
+                                 static_cast<std::size_t>(icon.Size) * 4);
+  std::vector<png_bytep> row_pointers;
+  for (int y = 0; y < icon.Size; ++y) {
+    std::uint8_t* row =
+        rows.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(icon.Size) * 4;
+    row_pointers.push_back(row);
+    for (int x = 0; x < icon.Size; ++x) {
+      const std::uint8_t a = icon.AlphaAt(x, y);
+      const TColor c = icon.Color.Pixel(x, y);
+      std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      p[0] = a != 0 ? GetRValue(c) : 0;
+      p[1] = a != 0 ? GetGValue(c) : 0;
+      p[2] = a != 0 ? GetBValue(c) : 0;
+      p[3] = a;
+    }
+  }
+  // Trap: libpng reports errors by longjmp; nothing with a destructor may be created
+  // between here and the end of the writing.
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &out, AppendPng, nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(icon.Size), static_cast<png_uint_32>(icon.Size),
+               8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_set_rows(png, info, row_pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+#endif
+
+constexpr std::string_view kUsage =
+    "usage: velmora-make-icon OUT.ico\n"
+    "       velmora-make-icon --png SIZE OUT.png   (SIZE 16 to 256 pixels)\n";
+
+int Usage(std::string_view message) {
+  std::cerr << "velmora-make-icon: " << message << "\n" << kUsage;
+  return kExitUsage;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: velmora-make-icon OUT.ico\n";
-    return 64;
+  if (argc == 2 && std::string_view(argv[1]) != "--png") {
+    std::vector<TIconImage> icons;
+    for (const int size : kIconSizes) icons.push_back(DrawIcon(size));
+    return WriteFile(argv[1], EncodeIcon(icons)) ? 0 : kExitCannotWrite;
   }
-  const std::vector<std::uint8_t> bytes = EncodeIcon(DrawRing());
-  std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  if (!file) {
-    std::cerr << "velmora-make-icon: cannot write " << argv[1] << "\n";
-    return 1;
+  if (argc != 4 || std::string_view(argv[1]) != "--png") return Usage("wrong arguments");
+  const std::string size_text = argv[2];
+  int size = 0;
+  if (size_text.empty() || size_text.size() > 3 ||
+      size_text.find_first_not_of("0123456789") != std::string::npos ||
+      (size = std::stoi(size_text)) < kMinPngSize || size > kMaxPngSize) {
+    return Usage("--png wants a SIZE from 16 to 256 pixels, not \"" + size_text + "\"");
   }
-  return 0;
+#ifdef VELMORA_HAVE_PNG
+  std::vector<std::uint8_t> bytes;
+  if (!EncodePng(DrawIcon(size), bytes)) {
+    std::cerr << "velmora-make-icon: cannot encode the PNG picture\n";
+    return kExitCannotWrite;
+  }
+  return WriteFile(argv[3], bytes) ? 0 : kExitCannotWrite;
+#else
+  std::cerr << "velmora-make-icon: built without libpng, so --png is not available\n";
+  return kExitCannotWrite;
+#endif
 }

@@ -1,26 +1,66 @@
 // velmora-face: writes the clock's composed client area to an image file, so the
 // face can be looked at and compared without a window.
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "clock/face.h"
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/image_io.h"
 
+#ifndef VELMORA_VERSION
+#define VELMORA_VERSION "unknown"
+#endif
+
 namespace {
 
 using namespace velmora;
 
-constexpr std::string_view kUsage =
-    "usage: velmora-face [--time HH:MM:SS] [--color RRGGBB] [--size WxH] [--no-hands]\n"
-    "                    [--picture FILE] --out FILE.ppm|FILE.bmp\n";
+constexpr std::string_view kTool = "velmora-face";
+constexpr int kMaxSide = 4096;
+
+// Exit statuses, as --help states them.
+constexpr int kExitOk = 0;
+constexpr int kExitCannotWrite = 1;
+constexpr int kExitPictureNotLoaded = 2;
+constexpr int kExitUsage = 64;  // EX_USAGE
+
+constexpr std::string_view kHelp =
+    "usage: velmora-face [OPTION]... --out FILE\n"
+    "Writes the clock's face, as the clock window composes it, to an image file.\n"
+    "\n"
+    "  --out FILE       where to write; a name ending in .ppm (binary PPM) or .bmp\n"
+    "                   (24-bit Windows bitmap) (required)\n"
+    "  --time HH:MM:SS  the time the hands show: hours 0-23, minutes and seconds 0-59\n"
+    "                   (default: the time now)\n"
+    "  --color RRGGBB   the hands' colour as six hex digits (default: 000000, black)\n"
+    "  --size WxH       the client area in pixels, each 1 to 4096 (default: 123x117)\n"
+    "  --picture FILE   the background picture, a Windows bitmap (default: aquarius.bmp\n"
+    "                   in the current directory, as the clock reads it)\n"
+    "  --no-hands       the dial alone (default: the hands are drawn)\n"
+    "  --help           show this help and exit\n"
+    "  --version        print the version and exit\n"
+    "\n"
+    "Exit status: 0 the file was written; 1 it could not be written (the system's\n"
+    "reason on standard error); 2 the picture did not load (the clock's error text on\n"
+    "standard error, no file written); 64 a usage error.\n";
+
+constexpr std::string_view kHint =
+    "usage: velmora-face [OPTION]... --out FILE (--help lists them)\n";
+
+constexpr std::string_view kTimeWanted = "HH:MM:SS with hours 0-23 and minutes and seconds 0-59";
+constexpr std::string_view kColorWanted = "RRGGBB, six hex digits";
+constexpr std::string_view kSizeWanted = "WxH, each 1 to 4096 pixels";
+constexpr std::string_view kOutWanted = "a file name ending in .ppm or .bmp";
 
 struct Options {
-  TDateTime time = -1;
+  std::optional<TDateTime> time;
   TColor color = clBlack;
   int width = DesignClientWidth;
   int height = DesignClientHeight;
@@ -29,34 +69,74 @@ struct Options {
   std::string out;
 };
 
-bool ParseTime(const std::string& s, TDateTime& out) {
-  unsigned h = 0, m = 0, sec = 0;
-  char c1 = 0, c2 = 0;
-  if (std::sscanf(s.c_str(), "%2u%c%2u%c%2u", &h, &c1, &m, &c2, &sec) != 5) return false;
-  if (c1 != ':' || c2 != ':' || h > 23 || m > 59 || sec > 59) return false;
-  out = EncodeTime(h, m, sec);
-  return true;
-}
-
-bool ParseColor(const std::string& s, TColor& out) {
-  if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
-    return false;
+// A run of decimal digits, nothing else; at most `max_digits` of them.
+std::optional<int> Digits(std::string_view s, std::size_t max_digits) {
+  if (s.empty() || s.size() > max_digits) return std::nullopt;
+  int v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
   }
-  const auto rgb = static_cast<std::uint32_t>(std::stoul(s, nullptr, 16));
-  out = RGBColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
-                 static_cast<std::uint8_t>(rgb));
+  return v;
+}
+
+std::optional<TDateTime> ParseTime(std::string_view s) {
+  const std::size_t c1 = s.find(':');
+  const std::size_t c2 = c1 == std::string_view::npos ? c1 : s.find(':', c1 + 1);
+  if (c2 == std::string_view::npos) return std::nullopt;
+  const auto h = Digits(s.substr(0, c1), 2);
+  const auto m = Digits(s.substr(c1 + 1, c2 - c1 - 1), 2);
+  const auto sec = Digits(s.substr(c2 + 1), 2);
+  if (!h || !m || !sec || *h > 23 || *m > 59 || *sec > 59) return std::nullopt;
+  return EncodeTime(static_cast<unsigned>(*h), static_cast<unsigned>(*m),
+                    static_cast<unsigned>(*sec));
+}
+
+std::optional<TColor> ParseColor(std::string_view s) {
+  if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const auto rgb = static_cast<std::uint32_t>(std::stoul(std::string(s), nullptr, 16));
+  return RGBColor(static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+                  static_cast<std::uint8_t>(rgb));
+}
+
+bool ParseSize(std::string_view s, int& w, int& h) {
+  const std::size_t x = s.find('x');
+  if (x == std::string_view::npos) return false;
+  const auto pw = Digits(s.substr(0, x), 4);
+  const auto ph = Digits(s.substr(x + 1), 4);
+  if (!pw || !ph || *pw < 1 || *ph < 1 || *pw > kMaxSide || *ph > kMaxSide) return false;
+  w = *pw;
+  h = *ph;
   return true;
 }
 
-bool ParseSize(const std::string& s, int& w, int& h) {
-  char x = 0;
-  if (std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x') return false;
-  return w > 0 && h > 0 && w <= 4096 && h <= 4096;
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-int Fail(const std::string& message) {
-  std::cerr << "velmora-face: " << message << "\n" << kUsage;
-  return 64;
+int UsageError(const std::string& message) {
+  std::cerr << kTool << ": " << message << "\n" << kHint;
+  return kExitUsage;
+}
+
+std::string Quoted(std::string_view s) {
+  return "\"" + std::string(s) + "\"";
+}
+
+// Writes the bytes or says why not, in the system's words; a half-written file goes.
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  int error = f == nullptr ? errno : 0;
+  if (f != nullptr) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = errno;
+    if (std::fclose(f) != 0 && error == 0) error = errno;
+    if (error != 0) std::remove(path.c_str());
+  }
+  if (error == 0) return true;
+  std::cerr << kTool << ": cannot write " << Quoted(path) << ": " << std::strerror(error) << "\n";
+  return false;
 }
 
 }  // namespace
@@ -65,34 +145,58 @@ int main(int argc, char** argv) {
   Options opt;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    auto value = [&](std::string& v) {
-      if (i + 1 >= argc) return false;
-      v = argv[++i];
-      return true;
+    // The option's value, or nothing when the next word is missing or another option.
+    auto value = [&]() -> std::optional<std::string> {
+      if (i + 1 >= argc || std::string_view(argv[i + 1]).starts_with("--")) return std::nullopt;
+      return std::string(argv[++i]);
     };
-    std::string v;
+    auto missing = [&](std::string_view wanted) {
+      return UsageError(arg + " needs a value: " + std::string(wanted));
+    };
+    auto bad = [&](std::string_view wanted, const std::string& got) {
+      return UsageError(arg + " wants " + std::string(wanted) + ", not " + Quoted(got));
+    };
     if (arg == "--time") {
-      if (!value(v) || !ParseTime(v, opt.time)) return Fail("bad --time");
+      const auto v = value();
+      if (!v) return missing(kTimeWanted);
+      opt.time = ParseTime(*v);
+      if (!opt.time) return bad(kTimeWanted, *v);
     } else if (arg == "--color") {
-      if (!value(v) || !ParseColor(v, opt.color)) return Fail("bad --color");
+      const auto v = value();
+      if (!v) return missing(kColorWanted);
+      const auto c = ParseColor(*v);
+      if (!c) return bad(kColorWanted, *v);
+      opt.color = *c;
     } else if (arg == "--size") {
-      if (!value(v) || !ParseSize(v, opt.width, opt.height)) return Fail("bad --size");
+      const auto v = value();
+      if (!v) return missing(kSizeWanted);
+      if (!ParseSize(*v, opt.width, opt.height)) return bad(kSizeWanted, *v);
     } else if (arg == "--picture") {
-      if (!value(opt.picture)) return Fail("bad --picture");
+      const auto v = value();
+      if (!v || v->empty()) return missing("a Windows bitmap file");
+      opt.picture = *v;
+    } else if (arg == "--out") {
+      const auto v = value();
+      if (!v) return missing(kOutWanted);
+      if (!EndsWith(*v, ".ppm") && !EndsWith(*v, ".bmp")) return bad(kOutWanted, *v);
+      opt.out = *v;
     } else if (arg == "--no-hands") {
       opt.hands = false;
-    } else if (arg == "--out") {
-      if (!value(opt.out)) return Fail("bad --out");
     } else if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
+      std::cout << kHelp;
+      return kExitOk;
+    } else if (arg == "--version") {
+      std::cout << kTool << " " << VELMORA_VERSION << "\n";
+      return kExitOk;
+    } else if (arg.starts_with("-")) {
+      return UsageError("unknown option " + Quoted(arg));
     } else {
-      return Fail("unknown option " + arg);
+      return UsageError("unexpected argument " + Quoted(arg) + " (the output goes after --out)");
     }
   }
-  if (opt.out.empty()) return Fail("--out is required");
+  if (opt.out.empty()) return UsageError("--out is required: " + std::string(kOutWanted));
 
-  const TDateTime at = opt.time >= 0 ? opt.time : Time();
+  const TDateTime at = opt.time ? *opt.time : Time();
   ClockFace face([at] { return at; }, opt.width, opt.height);
   face.HandColor = opt.color;
   try {
@@ -100,16 +204,12 @@ int main(int argc, char** argv) {
   } catch (const EVelmoraError& e) {
     // What the clock's error box would say; no file is written.
     std::cerr << ErrorBoxText(e.Message()) << "\n";
-    return 2;
+    return kExitPictureNotLoaded;
   }
-  try {
-    face.DrawDial();
-    TBitmap out = face.Image1();
-    if (opt.hands) face.PaintFace(out);
-    SaveImage(out, opt.out);
-  } catch (const EVelmoraError& e) {
-    std::cerr << ErrorBoxText(e.Message()) << "\n";
-    return 1;
-  }
-  return 0;
+  face.DrawDial();
+  TBitmap out = face.Image1();
+  if (opt.hands) face.PaintFace(out);
+  const std::vector<std::uint8_t> bytes =
+      EndsWith(opt.out, ".ppm") ? EncodePpm(out) : EncodeBmp24(out);
+  return WriteFile(opt.out, bytes) ? kExitOk : kExitCannotWrite;
 }

@@ -1,12 +1,14 @@
 // velmora-face takes its background picture the way the clock does: "aquarius.bmp"
 // from the current directory, or --picture FILE; a picture that will not load gives
-// the error box's text on standard error, no output file and exit status 2.
+// the error box's text on standard error, no output file and exit status 2. Command
+// line mistakes exit 64, an output that cannot be written 1.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -19,22 +21,31 @@ namespace fs = std::filesystem;
 
 struct ToolRun {
   int status = -1;
+  std::string out;
   std::string err;
 };
 
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 ToolRun Face(const fs::path& cwd, const std::string& args) {
+  const fs::path out = cwd / "face.stdout";
   const fs::path err = cwd / "face.stderr";
-  const std::string cmd =
-      "cd '" + cwd.string() + "' && '" VELMORA_FACE_TOOL "' " + args + " 2>'" + err.string() + "'";
+  const std::string cmd = "cd '" + cwd.string() + "' && '" VELMORA_FACE_TOOL "' " + args + " >'" +
+                          out.string() + "' 2>'" + err.string() + "'";
   const int raw = std::system(cmd.c_str());
   ToolRun r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(err);
-  std::ostringstream text;
-  text << in.rdbuf();
-  r.err = text.str();
+  r.out = ReadText(out);
+  r.err = ReadText(err);
   return r;
 }
+
+constexpr const char* kHint = "usage: velmora-face [OPTION]... --out FILE (--help lists them)\n";
 
 class FaceTool : public ::testing::Test {
  protected:
@@ -85,6 +96,91 @@ TEST_F(FaceTool, DefaultPictureComesFromTheCurrentDirectory) {
   sa << a.rdbuf();
   sb << b.rdbuf();
   EXPECT_EQ(sa.str(), sb.str());
+}
+
+// Every mistake on the command line names what was wanted, exits 64 and writes nothing.
+TEST_F(FaceTool, UsageErrorsSayWhatWasWantedAndExit64) {
+  const char* time_wanted = "wants HH:MM:SS with hours 0-23 and minutes and seconds 0-59";
+  const struct {
+    std::string args;
+    std::string first_line;
+  } cases[] = {
+      {"--time 24:00:00 --out o.ppm", std::string("--time ") + time_wanted + ", not \"24:00:00\""},
+      {"--time 10:60:00 --out o.ppm", std::string("--time ") + time_wanted + ", not \"10:60:00\""},
+      {"--time 10:10:60 --out o.ppm", std::string("--time ") + time_wanted + ", not \"10:10:60\""},
+      {"--time 10:10 --out o.ppm", std::string("--time ") + time_wanted + ", not \"10:10\""},
+      {"--time -1:10:10 --out o.ppm", std::string("--time ") + time_wanted + ", not \"-1:10:10\""},
+      {"--time 10:10:30x --out o.ppm",
+       std::string("--time ") + time_wanted + ", not \"10:10:30x\""},
+      {"--out o.ppm --time",
+       "--time needs a value: HH:MM:SS with hours 0-23 and minutes and "
+       "seconds 0-59"},
+      {"--time --out o.ppm",
+       "--time needs a value: HH:MM:SS with hours 0-23 and minutes and "
+       "seconds 0-59"},
+      {"--color red --out o.ppm", "--color wants RRGGBB, six hex digits, not \"red\""},
+      {"--color 12345G --out o.ppm", "--color wants RRGGBB, six hex digits, not \"12345G\""},
+      {"--out o.ppm --color", "--color needs a value: RRGGBB, six hex digits"},
+      {"--size 0x10 --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"0x10\""},
+      {"--size 5000x10 --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"5000x10\""},
+      {"--size 123,117 --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"123,117\""},
+      {"--size 12x12x --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"12x12x\""},
+      {"--out o.ppm --size", "--size needs a value: WxH, each 1 to 4096 pixels"},
+      {"--out o.ppm --picture", "--picture needs a value: a Windows bitmap file"},
+      {"--out", "--out needs a value: a file name ending in .ppm or .bmp"},
+      {"--out o.png", "--out wants a file name ending in .ppm or .bmp, not \"o.png\""},
+      {"--time 10:10:30", "--out is required: a file name ending in .ppm or .bmp"},
+      {"--frobnicate --out o.ppm", "unknown option \"--frobnicate\""},
+      {"o.ppm", "unexpected argument \"o.ppm\" (the output goes after --out)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const ToolRun r = Face(dir_, c.args);
+    EXPECT_EQ(r.status, 64);
+    EXPECT_EQ(r.err, "velmora-face: " + c.first_line + "\n" + kHint);
+    EXPECT_FALSE(fs::exists(dir_ / "o.ppm"));
+  }
+}
+
+// An output that cannot be written gives the system's reason under the tool's name,
+// exit status 1, and leaves no file behind.
+TEST_F(FaceTool, UnwritableOutputGivesTheSystemsReasonAndStatus1) {
+  fs::copy_file(fs::path(VELMORA_SOURCE_DIR) / "resources" / "aquarius.bmp", dir_ / "aquarius.bmp");
+  fs::create_directory(dir_ / "folder.ppm");
+  const struct {
+    std::string out;
+    std::string reason;
+  } cases[] = {
+      {"missing/face.ppm", "No such file or directory"},
+      {"aquarius.bmp/face.ppm", "Not a directory"},
+      {"folder.ppm", "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ToolRun r = Face(dir_, "--time 10:10:30 --out " + c.out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "velmora-face: cannot write \"" + c.out + "\": " + c.reason + "\n");
+  }
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.ppm"));
+}
+
+TEST_F(FaceTool, HelpListsEveryOptionWithItsDefaultAndVersionPrintsOne) {
+  ToolRun r = Face(dir_, "--help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  for (const char* option : {"--out FILE", "--time HH:MM:SS", "--color RRGGBB", "--size WxH",
+                             "--picture FILE", "--no-hands", "--help", "--version"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  for (const char* default_value :
+       {"(default: the time now)", "(default: 000000, black)", "(default: 123x117)",
+        "(default: aquarius.bmp", "(default: the hands are drawn)", "Exit status: 0"}) {
+    EXPECT_NE(r.out.find(default_value), std::string::npos) << default_value;
+  }
+  r = Face(dir_, "--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("velmora-face [0-9]+\\.[0-9]+\\.[0-9]+\n")))
+      << r.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <utility>
 
@@ -82,6 +83,61 @@ TEST(Canvas, DrawingOffTheSurfaceIsSkipped) {
   EXPECT_EQ(b.Pixel(1, 1), clBlack);
 }
 
+// The pen stamped pixel by pixel, each tested against the surface: the plain reading of
+// a stroke that the canvas's row runs must reproduce exactly.
+void ReferenceLine(TBitmap& b, TPoint from, TPoint to, int width, TColor color) {
+  const int w = std::max(1, width);
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  const double r = w / 2.0;
+  const double mid = (lo + hi) / 2.0;
+  auto stamp = [&](int x, int y) {
+    for (int dy = lo; dy <= hi; ++dy) {
+      for (int dx = lo; dx <= hi; ++dx) {
+        const double ex = dx - mid;
+        const double ey = dy - mid;
+        if (w >= 4 && ex * ex + ey * ey > r * r) continue;
+        if (b.Contains(x + dx, y + dy)) b.SetPixel(x + dx, y + dy, color);
+      }
+    }
+  };
+  int cx = from.X, cy = from.Y;
+  const int dx = std::abs(to.X - cx), dy = -std::abs(to.Y - cy);
+  const int sx = cx < to.X ? 1 : -1, sy = cy < to.Y ? 1 : -1;
+  int err = dx + dy;
+  while (cx != to.X || cy != to.Y) {
+    stamp(cx, cy);
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, cx += sx;
+    if (e2 <= dx) err += dx, cy += sy;
+  }
+}
+
+TEST(Canvas, WidePenStrokesMatchThePixelByPixelStamp) {
+  // Strokes inside, across every edge and wholly off a 23 x 17 surface, every pen
+  // width from 0 to 9 (square nibs, then rounded ones) and one wider than the surface.
+  const std::pair<TPoint, TPoint> strokes[] = {
+      {{11, 8}, {19, 3}},   {{11, 8}, {2, 14}},   {{5, 5}, {5, 5}},     {{0, 0}, {22, 16}},
+      {{-4, 8}, {30, 9}},   {{11, -6}, {12, 25}}, {{-9, -9}, {-2, -3}}, {{30, 20}, {40, 2}},
+      {{22, 16}, {25, 19}}, {{1, 15}, {-1, 18}},
+  };
+  for (const int width : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 40}) {
+    for (const auto& [from, to] : strokes) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " from " << from.X << "," << from.Y
+                                      << " to " << to.X << "," << to.Y);
+      TBitmap expected(23, 17);
+      ReferenceLine(expected, from, to, width, clBlue);
+      TBitmap b(23, 17);
+      TCanvas c(b);
+      c.Pen.SetWidth(width);
+      c.Pen.Color = clBlue;
+      c.MoveTo(from.X, from.Y);
+      c.LineTo(to.X, to.Y);
+      EXPECT_EQ(b, expected);
+    }
+  }
+}
+
 TEST(Canvas, FillRectExcludesRightAndBottom) {
   TBitmap b(6, 6);
   TCanvas c(b);
@@ -91,6 +147,56 @@ TEST(Canvas, FillRectExcludesRightAndBottom) {
   EXPECT_EQ(blue.size(), 9u);
   EXPECT_TRUE(blue.count({1, 2}));
   EXPECT_TRUE(blue.count({3, 4}));
+}
+
+// Rectangles on, across and wholly beyond each edge of a 6 x 5 surface, with a plain
+// brush and with a pattern: only the part on the surface is painted, and nothing is
+// written outside the buffer (AddressSanitizer watches the rest).
+TEST(Canvas, FillRectClipsToTheSurfaceOnEveryEdge) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  struct Case {
+    TRect r;
+    std::size_t painted;
+  };
+  const Case cases[] = {
+      {{-3, 1, 2, 3}, 4},      // across the left edge
+      {{4, 1, 9, 3}, 4},       // across the right edge
+      {{1, -3, 3, 2}, 4},      // across the top
+      {{1, 3, 3, 9}, 4},       // across the bottom
+      {{-9, -9, 99, 99}, 30},  // over the whole surface
+      {{kMin, kMin, kMax, kMax}, 30},
+      {{-5, 1, 0, 3}, 0},     // ends on the left edge
+      {{6, 1, 9, 3}, 0},      // starts on the right edge
+      {{1, -5, 3, 0}, 0},     // ends on the top edge
+      {{1, 5, 3, 9}, 0},      // starts on the bottom edge
+      {{-9, -9, -2, -2}, 0},  // beyond a corner
+      {{8, 7, 12, 11}, 0},    // beyond the opposite corner
+      {{200, 1, 300, 3}, 0},  // far right: the row span would run backwards
+      {{1, 200, 3, 300}, 0},  // far below
+      {{kMax - 1, 0, kMax, 5}, 0},
+      {{4, 1, 2, 3}, 0},  // right before left
+      {{1, 3, 3, 1}, 0},  // bottom above top
+      {{2, 2, 2, 4}, 0},  // no width
+  };
+  TBitmap pattern(2, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) pattern.SetPixel(x, y, clBlue);
+  for (const bool patterned : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << (patterned ? "pattern " : "plain ") << k.r.Left << ","
+                                      << k.r.Top << "," << k.r.Right << "," << k.r.Bottom);
+      TBitmap b(6, 5);
+      TCanvas c(b);
+      if (patterned) {
+        c.Brush.SetBitmap(&pattern);
+      } else {
+        c.Brush.SetColor(clBlue);
+      }
+      c.FillRect(k.r);
+      EXPECT_EQ(Painted(b, clBlue).size(), k.painted);
+    }
+  }
 }
 
 TEST(Canvas, SettingColourOrStyleDropsThePattern) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/error.h"
 
 namespace velmora {
@@ -38,10 +40,29 @@ TEST(DecodeTime, RoundTripsEveryMinuteOfTheDay) {
   }
 }
 
-TEST(DecodeTime, NonFiniteValuesDoNotCrash) {
-  EXPECT_EQ(DecodeTime(1e300), DecodeTime(1e300));
-  (void)DecodeTime(std::numeric_limits<double>::infinity());
-  (void)DecodeTime(std::numeric_limits<double>::quiet_NaN());
+// Far-off dates keep the time of day that the double product holds, and no integer
+// overflows on the way: past 2^63 milliseconds the rounded product is still decoded
+// exactly. Infinities and NaN have no time of day and decode as midnight.
+TEST(DecodeTime, FarOffAndNonFiniteValues) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    TDateTime value;
+    TTimeFields expected;
+  };
+  const Case cases[] = {
+      {5e10 + 0.5, {12, 0, 0, 0}},  // 137 million years on, still noon to the millisecond
+      {-(5e10 + 0.5), {12, 0, 0, 0}},
+      {1e15 + 0.5, {13, 58, 51, 648}},  // the product rounds to 8.64e22 + 3 x 2^24 ms
+      {1e300, {4, 29, 52, 512}},
+      {std::numeric_limits<double>::max(), {0, 0, 0, 0}},  // the product overflows to inf
+      {kInf, {0, 0, 0, 0}},
+      {-kInf, {0, 0, 0, 0}},
+      {std::numeric_limits<double>::quiet_NaN(), {0, 0, 0, 0}},
+      {std::numeric_limits<double>::denorm_min(), {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DecodeTime(c.value), c.expected) << c.value;
+  }
 }
 
 TEST(Time, IsATimeOfDay) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "clock/face.h"
+#include "clock/geometry.h"
 #include "clock/hands.h"
 
 namespace velmora {
@@ -153,10 +154,50 @@ TEST(Tick, NewHandColourShowsOnlyAtTheNextPaint) {
   EXPECT_EQ(window.screen.Pixel(61, 30), clBlue);
 }
 
+// A face drawn straight from the geometry, nothing kept from one face to the next.
+TBitmap GeometryFace(ClockFace& face, TDateTime at) {
+  TBitmap out = face.Image1();
+  TCanvas c(out);
+  const int x = face.ClientWidth() / 2;
+  const int y = face.ClientHeight() / 2;
+  const TTimeFields t = DecodeTime(at);
+  DrawHand(c, x, y, SecondHandAngle(t.Sec), SecondHandLength, face.HandColor, SecondHandPenWidth);
+  DrawHand(c, x, y, MinuteHandAngle(t.Min), MinuteHandLength, face.HandColor, MinuteHourPenWidth);
+  DrawHand(c, x, y, HourHandAngle(t.Hour, t.Min), HourHandLength, face.HandColor,
+           MinuteHourPenWidth);
+  return out;
+}
+
+// The composed face keeps each hand's end points once worked out; every minute of the
+// day and every second, first worked out and then kept, must give the geometry's pixels.
+TEST(Hands, KeptEndPointsDrawEveryTimeOfDayAsTheGeometryDoes) {
+  struct Size {
+    int w, h, step;  // step: minutes between faces
+  };
+  for (const Size size : {Size{DesignClientWidth, DesignClientHeight, 1}, Size{200, 151, 7}}) {
+    TDateTime at = 0;
+    ClockFace face([&at] { return at; }, size.w, size.h);
+    face.HandColor = RGBColor(0xC0, 0x10, 0x20);
+    face.DrawDial();
+    TBitmap composed(size.w, size.h);
+    // The second round finds the points kept; a sample of the day shows they are used.
+    for (const int step : {size.step, size.step * 5}) {
+      for (unsigned minutes = 0; minutes < 24 * 60; minutes += static_cast<unsigned>(step)) {
+        const unsigned h = minutes / 60, m = minutes % 60, s = (minutes * 7) % 60;
+        at = At(h, m, s);
+        face.PaintFace(composed);
+        ASSERT_EQ(composed, GeometryFace(face, at))
+            << size.w << "x" << size.h << " at " << h << ":" << m << ":" << s;
+      }
+    }
+  }
+}
+
 TEST(Hands, StrokesEndAtTheGeometryPoints) {
   TBitmap b(DesignClientWidth, DesignClientHeight);
   TCanvas c(b);
-  DrawHourMinuteHands(c, 61, 58, At(3, 0, 0), clBlue);
+  THandPoints points(61, 58);
+  DrawHourMinuteHands(c, points, At(3, 0, 0), clBlue);
   // Hour hand at three: tip (91, 58) is left out, the pixel before it is drawn;
   // the tail runs to (55, 58).
   EXPECT_EQ(b.Pixel(89, 58), clBlue);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/types.h"
@@ -25,72 +29,122 @@ struct IconPixel {
   bool masked;  // the 1-bit AND mask says transparent
 };
 
-// Reads the one 32 x 32, 32-bit image of the icon file; rows top-down.
-std::vector<std::vector<IconPixel>> ReadIcon() {
+struct IconImage {
+  int size = 0;
+  std::vector<std::vector<IconPixel>> rows;  // top-down
+  const IconPixel& at(int x, int y) const {
+    return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+  }
+};
+
+// Reads every image of the icon file: each a square, 32 bits with alpha and the AND mask.
+std::vector<IconImage> ReadIcon() {
   std::ifstream f(VELMORA_SOURCE_DIR "/resources/velmora.ico", std::ios::binary);
   const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(f), {}};
-  EXPECT_GE(b.size(), 22u);
+  EXPECT_GE(b.size(), 6u);
   EXPECT_EQ(Le(b, 0, 2), 0u);  // reserved
   EXPECT_EQ(Le(b, 2, 2), 1u);  // icon
-  EXPECT_EQ(Le(b, 4, 2), 1u);  // one image
-  EXPECT_EQ(b.at(6), 32);
-  EXPECT_EQ(b.at(7), 32);
-  EXPECT_EQ(Le(b, 12, 2), 32u);  // bits per pixel
-  const std::size_t bytes = Le(b, 14, 4);
-  const std::size_t at = Le(b, 18, 4);
-  EXPECT_EQ(at + bytes, b.size());
-  EXPECT_EQ(Le(b, at + 4, 4), 32u);
-  EXPECT_EQ(Le(b, at + 8, 4), 64u);  // colour and mask rows together
-  EXPECT_EQ(Le(b, at + 14, 2), 32u);
-  const std::size_t colors = at + Le(b, at, 4);
-  const std::size_t mask = colors + 32 * 32 * 4;
-  std::vector<std::vector<IconPixel>> rows(32, std::vector<IconPixel>(32));
-  for (int y = 0; y < 32; ++y) {
-    const auto file_row = static_cast<std::size_t>(31 - y);  // stored bottom-up
-    for (int x = 0; x < 32; ++x) {
-      const std::size_t p = colors + (file_row * 32 + static_cast<std::size_t>(x)) * 4;
-      const std::uint8_t m = b.at(mask + file_row * 4 + static_cast<std::size_t>(x / 8));
-      rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = {
-          b.at(p + 2), b.at(p + 1), b.at(p), b.at(p + 3), ((m >> (7 - x % 8)) & 1) != 0};
+  const std::size_t count = Le(b, 4, 2);
+  std::vector<IconImage> images;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t entry = 6 + 16 * i;
+    const int size = b.at(entry);
+    SCOPED_TRACE(testing::Message() << "image " << i << ", " << size << " pixels");
+    EXPECT_EQ(b.at(entry + 1), size);
+    EXPECT_EQ(Le(b, entry + 6, 2), 32u);  // bits per pixel
+    const std::size_t bytes = Le(b, entry + 8, 4);
+    const std::size_t at = Le(b, entry + 12, 4);
+    EXPECT_LE(at + bytes, b.size());
+    EXPECT_EQ(Le(b, at + 4, 4), static_cast<std::uint32_t>(size));
+    EXPECT_EQ(Le(b, at + 8, 4), static_cast<std::uint32_t>(2 * size));  // colour and mask rows
+    EXPECT_EQ(Le(b, at + 14, 2), 32u);
+    const std::size_t colors = at + Le(b, at, 4);
+    const auto side = static_cast<std::size_t>(size);
+    const std::size_t mask = colors + side * side * 4;
+    const std::size_t mask_row = (side + 31) / 32 * 4;
+    EXPECT_EQ(mask + mask_row * side, at + bytes);
+    IconImage image{size, std::vector<std::vector<IconPixel>>(side, std::vector<IconPixel>(side))};
+    for (std::size_t y = 0; y < side; ++y) {
+      const std::size_t file_row = side - 1 - y;  // stored bottom-up
+      for (std::size_t x = 0; x < side; ++x) {
+        const std::size_t p = colors + (file_row * side + x) * 4;
+        const std::uint8_t m = b.at(mask + file_row * mask_row + x / 8);
+        image.rows[y][x] = {b.at(p + 2), b.at(p + 1), b.at(p), b.at(p + 3),
+                            ((m >> (7 - x % 8)) & 1) != 0};
+      }
     }
+    images.push_back(std::move(image));
   }
-  return rows;
+  return images;
 }
 
-TEST(ApplicationIcon, IsTheThinGreenRingOnATransparentGround) {
-  const auto icon = ReadIcon();
-  auto ring = [&](int x, int y) {
-    if (x < 0 || y < 0 || x > 31 || y > 31) return false;
-    return icon[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)].a != 0;
-  };
-  int left = 32, right = -1, top = 32, bottom = -1, count = 0;
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      const IconPixel& p = icon[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-      SCOPED_TRACE(testing::Message() << "pixel " << x << "," << y);
-      // Fully opaque ring or fully transparent ground; the old-style mask agrees.
-      ASSERT_TRUE(p.a == 0 || p.a == 255);
-      EXPECT_EQ(p.masked, p.a == 0);
-      if (p.a == 0) continue;
-      EXPECT_EQ(RGBColor(p.r, p.g, p.b), RGBColor(51, 102, 0));
-      // One pixel wide: no ring pixel is walled in by ring on all four sides.
-      EXPECT_FALSE(ring(x - 1, y) && ring(x + 1, y) && ring(x, y - 1) && ring(x, y + 1));
-      // A ring, not a disc: the centre stays clear.
-      EXPECT_FALSE(x > 8 && x < 24 && y > 8 && y < 24);
-      // Mirror-symmetric about the box's vertical centre line (columns 3 and 29).
-      EXPECT_TRUE(ring(32 - x, y));
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
-      ++count;
+constexpr TColor kRing = RGBColor(51, 102, 0);
+
+TColor ColorOf(const IconPixel& p) {
+  return RGBColor(p.r, p.g, p.b);
+}
+
+TEST(ApplicationIcon, HoldsEachSizeOnceWithAlphaAndAMaskThatAgree) {
+  const auto images = ReadIcon();
+  std::set<int> sizes;
+  for (const IconImage& image : images) {
+    SCOPED_TRACE(testing::Message() << image.size << " pixels");
+    EXPECT_TRUE(sizes.insert(image.size).second) << "twice";
+    for (int y = 0; y < image.size; ++y) {
+      for (int x = 0; x < image.size; ++x) {
+        const IconPixel& p = image.at(x, y);
+        // Readers without alpha go by the mask: clear exactly where alpha is nothing.
+        ASSERT_EQ(p.masked, p.a == 0) << x << "," << y;
+        if (p.a == 0) {
+          ASSERT_EQ(ColorOf(p), 0u) << x << "," << y;
+        }
+      }
     }
+    EXPECT_EQ(image.at(0, 0).a, 0);  // a round face: the corners are clear
+    EXPECT_EQ(image.at(image.size - 1, image.size - 1).a, 0);
   }
-  EXPECT_EQ(left, 3);
-  EXPECT_EQ(right, 29);
-  EXPECT_EQ(top, 3);
-  EXPECT_EQ(bottom, 30);
-  EXPECT_GT(count, 60);  // closed all round, roughly the circumference
+  EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 48}));
+}
+
+// Every size, the smallest first of all, is a clock face: an opaque disc whose edge
+// is a closed ring one or two pixels thick in the ring's colour, and dark hands in it.
+TEST(ApplicationIcon, EverySizeIsAFilledFaceInAClosedRingWithHands) {
+  for (const IconImage& image : ReadIcon()) {
+    SCOPED_TRACE(testing::Message() << image.size << " pixels");
+    const double centre = image.size / 2.0;
+    // Walk in from the edge along 72 rays: the first opaque pixel on each is the ring,
+    // and a pixel a third of the way in is the opaque face.
+    for (int ray = 0; ray < 72; ++ray) {
+      const double angle = ray * 5.0 * 3.14159265358979 / 180.0;
+      auto pixel = [&](double r) -> const IconPixel& {
+        const int x = std::clamp(static_cast<int>(centre + std::sin(angle) * r), 0, image.size - 1);
+        const int y = std::clamp(static_cast<int>(centre - std::cos(angle) * r), 0, image.size - 1);
+        return image.at(x, y);
+      };
+      double r = centre;
+      while (r > 0 && pixel(r).a != 255) r -= 0.125;
+      SCOPED_TRACE(testing::Message() << "ray at " << ray * 5 << " degrees");
+      EXPECT_EQ(ColorOf(pixel(r)), kRing);
+      EXPECT_EQ(pixel(centre / 3).a, 255);
+    }
+    // The ring's thickness, counted in from the edge at three, six, nine and twelve.
+    const int mid = (image.size - 1) / 2;
+    for (const auto& [dx, dy, x0, y0] :
+         {std::array<int, 4>{1, 0, 0, mid}, std::array<int, 4>{-1, 0, image.size - 1, mid},
+          std::array<int, 4>{0, 1, mid, 0}, std::array<int, 4>{0, -1, mid, image.size - 1}}) {
+      int x = x0, y = y0;
+      while (image.at(x, y).a != 255) x += dx, y += dy;
+      int thick = 0;
+      while (ColorOf(image.at(x, y)) == kRing) ++thick, x += dx, y += dy;
+      EXPECT_GE(thick, 1);
+      EXPECT_LE(thick, 2);
+    }
+    int dark = 0;
+    for (const auto& row : image.rows) {
+      for (const IconPixel& p : row) dark += p.a == 255 && p.r < 64 && p.g < 64 && p.b < 64;
+    }
+    EXPECT_GE(dark, image.size / 2) << "no hands to be seen";
+  }
 }
 
 TEST(DibPixels, RedAndBlueSwapGreenStays) {
