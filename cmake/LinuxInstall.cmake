@@ -10,6 +10,13 @@ endif()
 
 set(VELMORA_ICON_SIZES 16 20 24 32 48)
 
+# velmora-make-icon writes PNG only when it was built with libpng.
+find_package(PNG QUIET)
+if(NOT PNG_FOUND)
+  message(WARNING "libpng not found: the Linux program is installed without its icon")
+  set(VELMORA_ICON_SIZES "")
+endif()
+
 set(icon_files "")
 foreach(size IN LISTS VELMORA_ICON_SIZES)
   set(png ${CMAKE_BINARY_DIR}/icons/velmora-${size}.png)

@@ -14,9 +14,9 @@ linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x1
        fonts-wqy-microhei)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
 # client for playing the panel, an X client for reading the screen and window shapes, an
-# XEmbed tray, xdotool, xclock to compare with, and dpkg-shlibdeps for the package's
-# dependencies.
-linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev)
+# XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
+# dependencies and libpng for its PNG icons.
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
