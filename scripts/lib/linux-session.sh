@@ -127,7 +127,7 @@ linux_session_start() {
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
   export XDG_SESSION_TYPE=x11
-  export XDG_RUNTIME_DIR=$dir/runtime
+  export XDG_RUNTIME_DIR=$(cd "$dir" && pwd)/runtime
   mkdir -p "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
   linux_session_start_display "$dir"

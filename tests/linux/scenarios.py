@@ -142,9 +142,10 @@ def check_shape(r, wid):
     row = sorted(x for x, y in px if y == 58)
     r.check("the centre row is shown from column 1 to 120, whole",
             row == list(range(1, 121)), f"row 58: {row[:3]}..{row[-3:]} ({len(row)} pixels)")
+    # Row 0 lies 57.5 pixels above the circle's centre: a chord of about 34 pixels.
     top = [x for x, y in px if y == 0]
     r.check("the top row is shown only about the centre line",
-            top and 0 < len(top) <= 30 and abs((min(top) + max(top)) / 2 - 60.5) <= 1,
+            top and abs(len(top) - 34) <= 4 and abs((min(top) + max(top)) / 2 - 60.5) <= 1,
             f"row 0 spans {min(top) if top else '-'}..{max(top) if top else '-'}")
     # The circle of 120 pixels clipped at rows 0 and 116 by the client area.
     area = len(px)
