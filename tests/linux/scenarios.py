@@ -469,9 +469,13 @@ def group_xembed(a):
 
         d.xdotool("windowminimize", wid)
         r.check("minimising hides the clock", d.wait_for(lambda: not d.viewable(wid), 5))
+        before_popup = clock.windows()
         d.click(*centre, repeat=2)
-        r.check("a double click on the icon shows the clock",
-                d.wait_for(lambda: d.viewable(wid), 5), "not viewable")
+        shown = d.wait_for(lambda: d.viewable(wid), 5)
+        menu_open = bool(d.new_windows(before_popup, clock.windows()))
+        r.check("a double click on the icon shows the clock", shown,
+                "not viewable" + ("; the menu its first press opened is still open"
+                                  if menu_open else ""))
         d.key("Escape")  # the menu its first press opened
         time.sleep(0.5)
 
