@@ -39,7 +39,7 @@ g++ -std=c++20 -O2 -fPIC bench/qt_minimal_tray.cpp -o "$minimal" \
 . scripts/lib/linux-session.sh
 linux_session_start "$state"
 
-/usr/bin/python3 tests/linux/run_panel.py >"$state/panel.log" 2>&1 &
+/usr/bin/python3 tests/linux/run_panel.py --no-a11y >"$state/panel.log" 2>&1 &
 linux_session_track $!
 for _ in $(seq 100); do grep -q ready "$state/panel.log" && break; sleep 0.1; done
 
@@ -72,8 +72,16 @@ rss_kb() {
   awk '/^VmRSS/ {print $2}' "/proc/$1/status"
 }
 
+thread_switches() {  # "name count" for each thread of the process
+  local t
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s\n' "$(tr ' ' _ <"$t/comm")" "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"
+  done
+}
+
 declare -A t0 s0
 for pid in $clock $xclock $minimal_pid; do t0[$pid]=$(ticks "$pid"); s0[$pid]=$(switches "$pid"); done
+thread_switches $clock >"$state/threads-before"
 echo "idle-linux: measuring $seconds s on $DISPLAY ..."
 sleep "$seconds"
 hz=$(getconf CLK_TCK)
@@ -84,6 +92,11 @@ for pid in $clock $xclock $minimal_pid; do
   wake[$pid]=$(awk -v a="${s0[$pid]}" -v b="$(switches "$pid")" -v s="$seconds" \
     'BEGIN {printf "%.2f", (b - a) / s}')
 done
+
+# Which of the clock's threads wake: the main thread is the one that ticks.
+echo "velmora's wake-ups a second by thread:"
+thread_switches $clock | awk -v s="$seconds" 'NR == FNR {a[FNR] = $2; next}
+  {printf "  %-16s %.2f\n", $1, ($2 - a[FNR]) / s}' "$state/threads-before" -
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 

@@ -56,4 +56,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A round clock face, 120 pixels across, that stays above all windows, has no taskbar entry and moves when dragged. A tray icon's menu picks the hands' colour and the background picture.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The menu's captions are Chinese: without a CJK font they show as boxes.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")
 include(CPack)

@@ -178,8 +178,9 @@ class Panel:
     """Start with Panel(watcher=True/False).start(); every method below blocks until the
     bus thread has the answer."""
 
-    def __init__(self, watcher=True):
+    def __init__(self, watcher=True, a11y=True):
         self._want_watcher = watcher
+        self._want_a11y = a11y
         self.items = []  # registered item service names, in order
         self.gone = []  # items whose owner left the bus
         self.a11y_apps = []  # bus names that embedded an accessibility tree
@@ -221,6 +222,15 @@ class Panel:
                             "org.freedesktop.DBus", "AddMatch", "s",
                             ["type='signal',interface='org.freedesktop.DBus',"
                              "member='NameOwnerChanged'"])
+        if self._want_a11y:
+            await self._serve_a11y(bus)
+        if self._want_watcher:
+            self._watcher = _Watcher(self)
+            bus.export("/StatusNotifierWatcher", self._watcher)
+            await bus.request_name(WATCHER)
+        self._bus = bus
+
+    async def _serve_a11y(self, bus):
         await self._call_on(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                             "org.freedesktop.DBus", "AddMatch", "s",
                             ["type='signal',interface='org.a11y.atspi.Event.Object'"])
@@ -231,11 +241,6 @@ class Panel:
         bus.export("/org/a11y/bus", _A11yBus(os.environ["DBUS_SESSION_BUS_ADDRESS"]))
         bus.export("/org/a11y/bus", _A11yStatus())
         await bus.request_name("org.a11y.Bus")
-        if self._want_watcher:
-            self._watcher = _Watcher(self)
-            bus.export("/StatusNotifierWatcher", self._watcher)
-            await bus.request_name(WATCHER)
-        self._bus = bus
 
     def _on_message(self, msg):
         if (msg.message_type == MessageType.SIGNAL and msg.member == "StateChanged"

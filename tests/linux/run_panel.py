@@ -1,6 +1,7 @@
 """Plays the desktop panel on the session bus until it is ended (SIGTERM), so programs
 started meanwhile put their tray icons on D-Bus. Prints "ready" once it owns the watcher.
-Used by the idle benchmark and the package test."""
+Used by the idle benchmark, which measures programs with no screen reader attached:
+--no-a11y leaves the accessibility bus alone."""
 
 import signal
 import sys
@@ -10,7 +11,7 @@ from panel import Panel
 
 
 def main():
-    panel = Panel(watcher=True).start()
+    panel = Panel(watcher=True, a11y="--no-a11y" not in sys.argv[1:]).start()
     done = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: done.set())
     signal.signal(signal.SIGINT, lambda *_: done.set())
