@@ -429,13 +429,29 @@ def all_windows():
             if line.strip().startswith("0x")]
 
 
+def start_trayer(run):
+    """trayer at the top of the screen, as the XEmbed tray."""
+    tray = run.start_helper("trayer", "--edge", "top", "--align", "right", "--widthtype",
+                            "request", "--height", "24", "--SetDockType", "true")
+    time.sleep(1.5)
+    return tray
+
+
+def find_tray_icon(before, clock_window):
+    """(window, geometry) of the icon: a new small window in trayer's strip at the top."""
+    for w in set(all_windows()) - before:
+        g = d.geometry(w)
+        if (g and w != clock_window and g[2] <= 32 and g[3] <= 32 and g[1] < 30
+                and d.viewable(w)):
+            return w, g
+    return None
+
+
 def group_xembed(a):
     run = Run(a, watcher=False)
     r = run.r
     try:
-        tray = run.start_helper("trayer", "--edge", "top", "--align", "right", "--widthtype",
-                                "request", "--height", "24", "--SetDockType", "true")
-        time.sleep(1.5)
+        tray = start_trayer(run)
         r.check("trayer runs as the XEmbed tray", tray.poll() is None, "trayer ended")
         before = set(all_windows())
         good = run.folder("xembed", a.picture)
@@ -443,12 +459,7 @@ def group_xembed(a):
         wid = run.clock_window(clock)
 
         def icon():
-            # The icon: a new small window inside trayer's window, about the tray's height.
-            for w in set(all_windows()) - before:
-                g = d.geometry(w)
-                if g and w != wid and g[2] <= 32 and g[3] <= 32 and g[1] < 30 and d.viewable(w):
-                    return w, g
-            return None
+            return find_tray_icon(before, wid)
 
         found = d.wait_for(icon, 10)
         r.check("the tray icon is embedded in the XEmbed tray", found is not None,
@@ -512,8 +523,21 @@ def group_notray(a):
         items = run.menu_items()
         names = [n.name.replace("&", "") for n in items]
         r.check("that menu shows the five captions in order", names == CAPTIONS, f"{names}")
-        if popup:
-            run.exit_through(clock, items)
+        d.key("Escape")
+        d.wait_for(lambda: popup not in clock.windows(), 3)
+
+        # A tray that turns up later gets the icon.
+        before = set(all_windows())
+        start_trayer(run)
+        icon = d.wait_for(lambda: find_tray_icon(before, wid), 15)
+        r.check("a tray started later gets the icon", icon is not None,
+                "no icon in the tray within 15 s")
+        if icon:
+            _, (ix, iy, iw, ih) = icon
+            before = clock.windows()
+            d.click(ix + iw // 2, iy + ih // 2)
+            run.new_popup(clock, before)
+            run.exit_through(clock, run.menu_items())
     except Exception as e:  # noqa: BLE001
         r.check("no-tray scenario ran to its end", False, repr(e))
     return run.finish()
