@@ -19,6 +19,8 @@ TQtPlatform::TQtPlatform() : icon_(QStringLiteral(":/velmora/velmora.ico")) {
   QObject::connect(&tick_, &QTimer::timeout, [this] {
     if (events_ != nullptr) Dispatch([this] { events_->OnTimer(); });
   });
+  tray_click_.setSingleShot(true);
+  QObject::connect(&tray_click_, &QTimer::timeout, [this] { QueueTrayCallback(TrayLButtonDown); });
   tray_poll_.setInterval(kTrayPollMs);
   QObject::connect(&tray_poll_, &QTimer::timeout, [this] {
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -32,6 +34,7 @@ TQtPlatform::~TQtPlatform() {
   // The shell's form object is gone by now: nothing may reach it any more.
   events_ = nullptr;
   tick_.stop();
+  tray_click_.stop();
   tray_poll_.stop();
   tray_.reset();
   form_.reset();
@@ -74,6 +77,7 @@ void TQtPlatform::ProcessMessages() {
 
 void TQtPlatform::Terminate() {
   terminated_ = true;
+  tray_click_.stop();
   tray_poll_.stop();
   QCoreApplication::exit(0);
 }

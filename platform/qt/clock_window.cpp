@@ -21,6 +21,13 @@
 
 namespace velmora::qt {
 
+namespace {
+
+// The most rows one draw may cover before Qt spreads it over its thread pool (95).
+constexpr int kPaintBandRows = 64;
+
+}  // namespace
+
 // ---------------------------------------------------------------- the widget
 
 TClockWidget::TClockWidget(TQtPlatform& platform)
@@ -164,8 +171,15 @@ void TQtPlatform::FacePaint(QWidget& widget) {
     Dispatch([&] { events_->OnPaint(surface); });
     painting_ = false;
   }
+  const QImage image = ToQImage(surface);
   QPainter painter(&widget);
-  painter.drawImage(QPoint(0, 0), ToQImage(surface));
+  // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
+  // and waits for them, waking two more threads at every tick of an idle clock. The
+  // face goes up in bands short enough to be drawn on this thread alone.
+  for (int top = 0; top < image.height(); top += kPaintBandRows) {
+    const int rows = std::min(kPaintBandRows, image.height() - top);
+    painter.drawImage(QPoint(0, top), image, QRect(0, top, image.width(), rows));
+  }
 }
 
 void TQtPlatform::FaceRightPressed() {

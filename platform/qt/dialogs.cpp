@@ -6,9 +6,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/qt/clock_window.h"
@@ -18,6 +21,24 @@
 #include "platform/qt/window_shape.h"
 
 namespace velmora::qt {
+
+namespace {
+
+// The picture dialog's first size: the file list beside the preview needs more than
+// Qt's default.
+constexpr int kPictureDialogWidth = 780;
+constexpr int kPictureDialogHeight = 460;
+
+// Qt centres a dialog on its parent, even on a hidden clock that was never placed
+// (during start-up, or in the tray): the boxes, and any dialog while the clock is not
+// on screen, go to the middle of the screen instead.
+void CentreOnScreen(QWidget& widget) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  widget.move(screen->availableGeometry().center() - widget.rect().center());
+}
+
+}  // namespace
 
 TModalGuard::TModalGuard(TQtPlatform& platform, QWidget& widget)
     : platform_(platform), outer_(platform.modal_) {
@@ -43,6 +64,8 @@ void TQtPlatform::RunErrorBox(const std::string& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
                   QString::fromStdString(text), QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);  // a file name may hold "<"
+  box.adjustSize();
+  CentreOnScreen(box);
   TModalGuard guard(*this, box);
   box.exec();
 }
@@ -67,6 +90,8 @@ void TQtPlatform::ShowMessage(const std::string& text) {
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title_), QString::fromStdString(text),
                   QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
+  box.adjustSize();
+  CentreOnScreen(box);
   TModalGuard guard(*this, box);
   box.exec();
 }
@@ -81,6 +106,10 @@ bool TQtPlatform::ExecuteColorDialog(TColorDialogState& state) {
   }
   QColorDialog dialog(ToQColor(state.Color), DialogParent());
   dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (!FormVisible()) {
+    dialog.adjustSize();
+    CentreOnScreen(dialog);
+  }
   TModalGuard guard(*this, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   state.Color = FromQColor(dialog.selectedColor());
@@ -121,6 +150,10 @@ bool TQtPlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  // Room for the file list beside the preview.
+  dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
+                std::max(dialog.sizeHint().height(), kPictureDialogHeight));
+  if (!FormVisible()) CentreOnScreen(dialog);
 
   TModalGuard guard(*this, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -12,6 +12,14 @@
 #include "platform/qt/qt_platform.h"
 #include "shell/velmora_main.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The debug build's leak check at exit: Qt's D-Bus module keeps a few objects of its
+// status-notifier connection to the end of the process, which are not the clock's.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libQt6DBus.so\n";
+}
+#endif
+
 namespace {
 
 QtMessageHandler g_previous_handler = nullptr;
@@ -27,9 +35,10 @@ bool IsSet(const char* name) {
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   if (type == QtFatalMsg) {
-    const char* display = std::getenv("DISPLAY");
+    const char* display = std::getenv(IsSet("DISPLAY") ? "DISPLAY" : "WAYLAND_DISPLAY");
+    // Qt's own text goes on to list every plugin it has: its first line says enough.
     std::fprintf(stderr, "velmora: cannot open the display \"%s\": %s\n",
-                 display != nullptr ? display : "", qPrintable(message));
+                 display != nullptr ? display : "", qPrintable(message.section(u'\n', 0, 0)));
     std::_Exit(1);
   }
   if (g_previous_handler != nullptr) {

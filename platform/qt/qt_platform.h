@@ -107,6 +107,7 @@ class TQtPlatform final : public IPlatform {
   std::unique_ptr<TClockWidget> form_;
   QTimer tick_;
   QTimer tray_poll_;
+  QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;

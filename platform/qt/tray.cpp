@@ -1,5 +1,6 @@
 // The tray's role of the platform: the icon, its activations, and the one menu.
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 
@@ -48,13 +49,19 @@ void TQtPlatform::TrayActivated(QSystemTrayIcon::ActivationReason reason) {
   if (BringModalToFront()) return;
   switch (reason) {
     case QSystemTrayIcon::Trigger:
-      QueueTrayCallback(TrayLButtonDown);
+      // Trap: a menu opened at the first press of a double click grabs the pointer,
+      // and the second press only closes it again, so the double click never reaches
+      // the icon. The menu waits for the double-click time instead.
+      if (!tray_click_.isActive()) {
+        tray_click_.start(QApplication::doubleClickInterval());
+      }
       break;
     case QSystemTrayIcon::Context:
       // An XEmbed tray icon has already popped the context menu up itself.
       if (!menu_ || !menu_->isVisible()) QueueTrayCallback(TrayLButtonDown);
       break;
     case QSystemTrayIcon::DoubleClick:
+      tray_click_.stop();
       QueueTrayCallback(TrayLButtonDblClk);
       break;
     default:

@@ -48,6 +48,9 @@ class FakePlatform final : public IPlatform {
   std::vector<std::string> ErrorBoxes;
   std::vector<std::string> Messages;
   std::vector<std::vector<std::string>> Menus;
+  // The captions handed over for the icon's menu, and whether the icon was up by then.
+  std::vector<std::string> TrayMenu;
+  bool IconShownWhenTrayMenuSet = false;
   std::vector<TColorDialogState> ColorDialogOpenedWith;
   std::vector<TOpenPictureDialogState> PictureDialogOpenedWith;
   std::vector<TDateTime> PaintTimes;  // Now at each composed paint
@@ -104,6 +107,10 @@ class FakePlatform final : public IPlatform {
   bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) override;
   TPoint CursorPos() const override { return Cursor; }
   void SetForegroundForm() override;
+  void SetTrayMenu(const std::vector<std::string>& captions) override {
+    TrayMenu = captions;
+    IconShownWhenTrayMenuSet = IconShown;
+  }
   void PopupMenu(const std::vector<std::string>& captions, TPoint at) override;
   void ShowErrorBox(const std::string& text) override;
   void ShowMessage(const std::string& text) override;

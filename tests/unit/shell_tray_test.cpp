@@ -93,6 +93,16 @@ TEST_F(ShellTest, MenuCommandsGoToTheItemsInMenuOrder) {
   }
 }
 
+TEST_F(ShellTest, TrayGetsTheMenuBeforeTheIconAndPopsUpTheSameOne) {
+  Start();
+  EXPECT_EQ(fake.TrayMenu, form->MenuCaptions());
+  EXPECT_EQ(fake.TrayMenu.size(), 5U);
+  EXPECT_FALSE(fake.IconShownWhenTrayMenuSet);
+  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDown);
+  ASSERT_EQ(fake.Menus.size(), 1U);
+  EXPECT_EQ(fake.Menus[0], fake.TrayMenu);
+}
+
 TEST_F(ShellTest, MinimiseHidesAndShowBringsItBackWhereItWas) {
   Start();
   fake.MoveForm(300, 200);  // dragged by the user
