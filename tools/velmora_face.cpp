@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -47,7 +48,7 @@ constexpr std::string_view kHelp =
     "  --help           show this help and exit\n"
     "  --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 the file was written; 1 it could not be written (the system's\n"
+    "Exit status: 0 the file was written; 1 it could not be drawn or written (the\n"
     "reason on standard error); 2 the picture did not load (the clock's error text on\n"
     "standard error, no file written); 64 a usage error.\n";
 
@@ -206,10 +207,16 @@ int main(int argc, char** argv) {
     std::cerr << ErrorBoxText(e.Message()) << "\n";
     return kExitPictureNotLoaded;
   }
-  face.DrawDial();
-  TBitmap out = face.Image1();
-  if (opt.hands) face.PaintFace(out);
-  const std::vector<std::uint8_t> bytes =
-      EndsWith(opt.out, ".ppm") ? EncodePpm(out) : EncodeBmp24(out);
+  std::vector<std::uint8_t> bytes;
+  try {
+    face.DrawDial();
+    TBitmap out = face.Image1();
+    if (opt.hands) face.PaintFace(out);
+    bytes = EndsWith(opt.out, ".ppm") ? EncodePpm(out) : EncodeBmp24(out);
+  } catch (const std::exception& e) {
+    // Out of memory for a large --size, say: nothing is written.
+    std::cerr << kTool << ": cannot draw the face: " << e.what() << "\n";
+    return kExitCannotWrite;
+  }
   return WriteFile(opt.out, bytes) ? kExitOk : kExitCannotWrite;
 }
