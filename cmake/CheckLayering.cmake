@@ -37,8 +37,10 @@ check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_
 check_folder(platform/win32 "\"shell/" "/platform/win32/main\\.cpp$")
 check_folder(platform/qt "\"(clock|platform/win32)/|<(${windows_headers})" "")
 check_folder(platform/qt "\"shell/" "/platform/qt/main\\.cpp$")
+# The Linux idle benchmark's yardstick is a Qt program of its own, built apart from the
+# project's targets by that script.
 foreach(folder tools bench fuzz tests/unit tests/support)
-  check_folder(${folder} "<(${os_headers})" "")
+  check_folder(${folder} "<(${os_headers})" "/bench/qt_minimal_tray\\.cpp$")
 endforeach()
 
 if(failures)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
-# of them are already there. Usage: scripts/setup.sh [native|windows|linux|package|bench|all]
+# of them are already there.
+# Usage: scripts/setup.sh [native|windows|linux|linux-test|package|bench|all]
 # (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
 set -euo pipefail
 
@@ -16,15 +17,21 @@ package=(nsis zip)
 linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
        fonts-wqy-microhei)
 bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
+# Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
+# client for playing the panel, an X client for reading the screen and window shapes, an
+# XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
+# dependencies and libpng for its PNG icons.
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   linux) wanted=("${linux[@]}") ;;
+  linux-test) wanted=("${linux[@]}" "${linux_test[@]}") ;;
   package) wanted=("${package[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
-  all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux|package|bench|all]" >&2; exit 64 ;;
+  all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${linux_test[@]}" "${package[@]}") ;;
+  *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|all]" >&2; exit 64 ;;
 esac
 
 missing=()

@@ -1,0 +1,383 @@
+"""X-side helpers for the Linux clock's end-to-end tests: the clock process, its windows
+and their properties, the pointer and keyboard (xdotool), screen captures and the face
+comparison. Scenarios live in scenarios.py; nothing here decides what passes."""
+
+import datetime
+import math
+import os
+import signal
+import subprocess
+import time
+
+from Xlib import X, display
+from Xlib.ext import shape
+
+SCREEN_W, SCREEN_H = 1920, 1080
+CLIENT_W, CLIENT_H = 123, 117
+CENTRE = (61, 58)
+
+# -- results
+
+
+class Results:
+    """Prints one "PASS name" or "FAIL name: why" line per check, as the shell counts."""
+
+    def __init__(self, prefix=""):
+        self.prefix = prefix
+        self.failed = 0
+
+    def check(self, name, ok, why=""):
+        if ok:
+            print(f"PASS {self.prefix}{name}", flush=True)
+        else:
+            self.failed += 1
+            print(f"FAIL {self.prefix}{name}: {why or 'condition not met'}", flush=True)
+        return ok
+
+
+def wait_for(predicate, timeout=10.0, step=0.1):
+    """The predicate's first true value within the timeout, else its last value."""
+    end = time.monotonic() + timeout
+    value = predicate()
+    while not value and time.monotonic() < end:
+        time.sleep(step)
+        value = predicate()
+    return value
+
+
+# -- tools
+
+
+def run(*args, timeout=20, check=False):
+    """Runs an X tool; its standard output, or "" when it fails."""
+    try:
+        done = subprocess.run(args, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return ""
+    if check and done.returncode != 0:
+        raise RuntimeError(f"{args[0]} failed: {done.stderr.strip()}")
+    return done.stdout if done.returncode == 0 else ""
+
+
+def xdotool(*args):
+    return run("xdotool", *[str(a) for a in args])
+
+
+# -- the clock process
+
+
+class Clock:
+    """One run of the clock, started in a folder (its current directory)."""
+
+    def __init__(self, exe, folder, log_path, env=None):
+        self.log = open(log_path, "ab")
+        self.proc = subprocess.Popen([exe], cwd=folder, stdout=self.log, stderr=self.log,
+                                     env=env or os.environ.copy())
+        self.pid = self.proc.pid
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def end(self):
+        """Ends this run by its own process id if it is still there."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait(5)
+        self.log.close()
+
+    def windows(self):
+        """Ids of the process's mapped windows (Qt sets _NET_WM_PID on each)."""
+        return [int(w) for w in xdotool("search", "--onlyvisible", "--pid", self.pid).split()]
+
+    def window_of_size(self, w, h, timeout=10):
+        def find():
+            for wid in self.windows():
+                g = geometry(wid)
+                if g and g[2:] == (w, h):
+                    return wid
+            return None
+
+        return wait_for(find, timeout)
+
+
+# -- windows
+
+
+def geometry(wid):
+    """(x, y, width, height) of a window, x and y on the screen, or None."""
+    out = run("xwininfo", "-id", str(wid))
+    vals = {}
+    for line in out.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            if line.startswith(key + ":"):
+                vals[key] = int(line.split(":")[1])
+    if len(vals) != 4:
+        return None
+    return (vals["Absolute upper-left X"], vals["Absolute upper-left Y"], vals["Width"],
+            vals["Height"])
+
+
+def viewable(wid):
+    return "IsViewable" in run("xwininfo", "-id", str(wid))
+
+
+def prop(wid, name):
+    """xprop's text for one property of a window ("" when it is not set)."""
+    out = run("xprop", "-id", str(wid), name)
+    return "" if "not found" in out or "no such atom" in out else out
+
+
+def window_name(wid):
+    return run("xdotool", "getwindowname", str(wid)).strip()
+
+
+def window_state(wid):
+    return prop(wid, "_NET_WM_STATE")
+
+
+def window_types(wid):
+    return prop(wid, "_NET_WM_WINDOW_TYPE")
+
+
+def frame_of(wid):
+    """The window manager's frame around a client window: the child of the root that
+    holds it (the window itself when it is not reparented)."""
+    d = display.Display()
+    try:
+        w = d.create_resource_object("window", wid)
+        root = d.screen().root
+        while True:
+            tree = w.query_tree()
+            if tree.parent.id == root.id:
+                return w.id
+            w = tree.parent
+    finally:
+        d.close()
+
+
+def stacking_order():
+    """Top-level windows from bottom to top, as the window manager publishes them."""
+    out = run("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
+    if "#" not in out:
+        return []
+    return [int(v.strip(), 16) for v in out.split("#", 1)[1].split(",") if v.strip()]
+
+
+def shape_rectangles(wid):
+    """The bounding shape of a window as rectangles (x, y, w, h), or None when it has no
+    shape of its own."""
+    d = display.Display()
+    try:
+        w = d.create_resource_object("window", wid)
+        ext = w.shape_query_extents()
+        if not ext.bounding_shaped:
+            return None
+        reply = w.shape_get_rectangles(shape.SK.Bounding)
+        return [(r.x, r.y, r.width, r.height) for r in reply.rectangles]
+    finally:
+        d.close()
+
+
+def shape_pixels(rects):
+    pixels = set()
+    for x, y, w, h in rects:
+        for yy in range(y, y + h):
+            for xx in range(x, x + w):
+                pixels.add((xx, yy))
+    return pixels
+
+
+def new_windows(before, after):
+    return [w for w in after if w not in before]
+
+
+# -- pointer and keyboard
+
+
+def click(x, y, button=1, repeat=1):
+    xdotool("mousemove", "--sync", x, y)
+    time.sleep(0.1)
+    args = ["click"]
+    if repeat > 1:
+        args += ["--repeat", repeat, "--delay", 80]
+    xdotool(*args, button)
+
+
+def key(*keys, window=None):
+    args = ["key", "--delay", 60]
+    if window:
+        args += ["--window", window]
+    xdotool(*args, *keys)
+
+
+def type_text(text):
+    xdotool("type", "--delay", 20, text)
+
+
+def drag(x0, y0, x1, y1):
+    xdotool("mousemove", "--sync", x0, y0)
+    time.sleep(0.1)
+    xdotool("mousedown", 1)
+    time.sleep(0.2)
+    steps = 10
+    for i in range(1, steps + 1):
+        xdotool("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+        time.sleep(0.05)
+    time.sleep(0.2)
+    xdotool("mouseup", 1)
+    time.sleep(0.3)
+
+
+# -- images
+
+
+class Image:
+    def __init__(self, w, h, px):
+        self.w, self.h, self.px = w, h, px  # px: list of 0xRRGGBB, row by row
+
+    def at(self, x, y):
+        return self.px[y * self.w + x]
+
+    def __eq__(self, other):
+        return (isinstance(other, Image) and (self.w, self.h) == (other.w, other.h)
+                and self.px == other.px)
+
+
+def capture(x, y, w, h):
+    """What the screen shows in a rectangle."""
+    d = display.Display()
+    try:
+        raw = d.screen().root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+    finally:
+        d.close()
+    # 24-bit depth comes as 4 bytes a pixel, blue first.
+    px = [raw[i + 2] << 16 | raw[i + 1] << 8 | raw[i] for i in range(0, w * h * 4, 4)]
+    return Image(w, h, px)
+
+
+def load_ppm(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    parts, pos = [], 0
+    while len(parts) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        parts.append(data[pos:end])
+        pos = end
+    pos += 1
+    if parts[0] != b"P6" or parts[3] != b"255":
+        raise ValueError(f"{path}: not an 8-bit P6 file")
+    w, h = int(parts[1]), int(parts[2])
+    raw = data[pos:pos + w * h * 3]
+    px = [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, w * h * 3, 3)]
+    return Image(w, h, px)
+
+
+def save_ppm(img, path):
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (img.w, img.h))
+        f.write(bytes(c for p in img.px for c in (p >> 16, (p >> 8) & 255, p & 255)))
+
+
+def inside_circle(x, y):
+    """Pixels well inside the face's circle: its edge is left to the shape checks."""
+    dx, dy = x + 0.5 - CENTRE[0], y + 0.5 - CENTRE[1]
+    return dx * dx + dy * dy <= 58.0 * 58.0
+
+
+def differences_in_circle(a, b):
+    return [(x, y) for y in range(a.h) for x in range(a.w)
+            if inside_circle(x, y) and a.at(x, y) != b.at(x, y)]
+
+
+def side_by_side(shot, face, path):
+    """Screen | face | difference (red where they differ, dimmed where they agree)."""
+    gap = 4
+    w = shot.w * 3 + gap * 2
+    px = [0x808080] * (w * shot.h)
+    for y in range(shot.h):
+        for x in range(shot.w):
+            a, f = shot.at(x, y), face.at(x, y)
+            d = 0 if not inside_circle(x, y) else 0xFF0000 if a != f else (a >> 2) & 0x3F3F3F
+            px[y * w + x] = a
+            px[y * w + x + shot.w + gap] = f
+            px[y * w + x + 2 * (shot.w + gap)] = d
+    save_ppm(Image(w, shot.h, px), path)
+
+
+def capture_fresh_face(x, y, timeout=5):
+    """Waits for the face to change (the second hand moves), then captures it at once:
+    right after a change the screen holds a face the clock has just painted in full.
+    Returns the capture and the seconds whose face it can show."""
+    first = capture(x, y, CLIENT_W, CLIENT_H)
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        before = datetime.datetime.now()
+        shot = capture(x, y, CLIENT_W, CLIENT_H)
+        after = datetime.datetime.now()
+        if shot != first:
+            break
+        time.sleep(0.02)
+    else:
+        return None, []
+    seconds = []
+    t = before.replace(microsecond=0) - datetime.timedelta(seconds=2)
+    while t <= after and len(seconds) < 6:
+        seconds.append(t.strftime("%H:%M:%S"))
+        t += datetime.timedelta(seconds=1)
+    return shot, seconds
+
+
+def compare_with_face_tool(shot, seconds, face_tool, options, out_prefix):
+    """Renders the face for each second with velmora-face and compares it with the
+    capture inside the circle. Returns (ok, why); writes the closest face beside the
+    capture when none agrees."""
+    best = None
+    for s in seconds:
+        path = f"{out_prefix}-face-{s.replace(':', '')}.ppm"
+        done = subprocess.run([face_tool, "--time", s, *options, "--out", path],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            return False, f"velmora-face failed: {done.stderr.strip()}"
+        face = load_ppm(path)
+        diffs = differences_in_circle(shot, face)
+        if best is None or len(diffs) < len(best[1]):
+            best = (s, diffs, face)
+        os.unlink(path)
+        if not diffs:
+            return True, ""
+    if best is None:
+        return False, "no second to compare with"
+    s, diffs, face = best
+    diff_path = f"{out_prefix}-screen-face-diff.ppm"
+    side_by_side(shot, face, diff_path)
+    first = "; ".join(f"({x},{y}) screen {shot.at(x, y):06X} face {face.at(x, y):06X}"
+                      for x, y in diffs[:4])
+    return False, (f"closest is {s} with {len(diffs)} differing pixels: {first}; "
+                   f"screen | face | difference in {diff_path}")
+
+
+def count_colour_in_circle(img, colour):
+    return sum(1 for y in range(img.h) for x in range(img.w)
+               if inside_circle(x, y) and img.at(x, y) == colour)
+
+
+def ellipse_area():
+    return math.pi * 60 * 60

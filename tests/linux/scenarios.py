@@ -1,0 +1,649 @@
+"""End-to-end scenarios of the Linux clock on a private X display with openbox and a
+private session bus (scripts/test-linux.sh sets them up). Each group prints one line
+"PASS name" or "FAIL name: why" per check; helpers are in panel.py and desktop.py.
+
+  scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
+      --picture aquarius.bmp --fixtures DIR
+GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+import desktop as d
+from panel import Panel
+
+CAPTIONS = ["指针颜色", "时针背景", "关\u3000\u3000于", "显\u3000\u3000示", "退\u3000\u3000出"]
+COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
+CENTRED = ((d.SCREEN_W - d.CLIENT_W) // 2, (d.SCREEN_H - d.CLIENT_H) // 2)
+
+
+class Run:
+    """What a group needs: options, results, the panel, and the clocks it started."""
+
+    def __init__(self, args, watcher=True):
+        self.args = args
+        self.r = d.Results()
+        self.panel = Panel(watcher=watcher).start()
+        self.clocks = []
+        self.helpers = []
+
+    def start_clock(self, folder, env=None):
+        env = dict(env or os.environ)
+        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
+        clock = d.Clock(self.args.exe, folder, os.path.join(self.args.out, "clock.log"), env)
+        self.clocks.append(clock)
+        return clock
+
+    def start_helper(self, *argv):
+        log = open(os.path.join(self.args.out, os.path.basename(argv[0]) + ".log"), "ab")
+        proc = subprocess.Popen(argv, stdout=log, stderr=log)
+        self.helpers.append((proc, log))
+        return proc
+
+    def folder(self, name, picture=None):
+        path = os.path.join(self.args.work, name)
+        os.makedirs(path, exist_ok=True)
+        if picture:
+            shutil.copy(picture, os.path.join(path, "aquarius.bmp"))
+        return path
+
+    def finish(self):
+        for clock in self.clocks:
+            clock.end()
+        for proc, log in self.helpers:
+            if proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+                    proc.wait(5)
+            log.close()
+        self.panel.stop()
+        return 1 if self.r.failed else 0
+
+    # -- things several groups do
+
+    def clock_window(self, clock, what="clock window shows, 123 x 117"):
+        wid = clock.window_of_size(d.CLIENT_W, d.CLIENT_H, timeout=15)
+        self.r.check(what, wid is not None,
+                     f"windows of the clock: {[d.geometry(w) for w in clock.windows()]}")
+        return wid
+
+    def a11y(self):
+        return self.panel.a11y_tree()
+
+    def wait_node(self, test, timeout=10):
+        def find():
+            for node in self.a11y():
+                if test(node):
+                    return node
+            return None
+
+        return d.wait_for(find, timeout, step=0.3)
+
+    def menu_items(self, timeout=5):
+        """The open popup menu's items, top to bottom, as accessible objects. A popup is
+        no child of the program's accessible root: Down gives its first item the focus,
+        and the focus event leads to the menu."""
+        since = len(self.panel.a11y_focus)
+        d.key("Down")
+        return d.wait_for(lambda: self.panel.a11y_focused_menu(since), timeout, step=0.2) or []
+
+    def new_popup(self, clock, before, timeout=5):
+        found = d.wait_for(lambda: d.new_windows(before, clock.windows()), timeout)
+        return found[0] if found else None
+
+    def choose(self, items, caption):
+        """Clicks a menu item on the popup itself."""
+        for node in items:
+            if node.name.replace("&", "") == caption:
+                d.click(*node.centre())
+                return True
+        return False
+
+    def face_equals_tool(self, name, x, y, options, tag):
+        shot, seconds = d.capture_fresh_face(x, y)
+        if shot is None:
+            return self.r.check(name, False, "the face did not change within 5 s")
+        prefix = os.path.join(self.args.out, tag)
+        d.save_ppm(shot, prefix + "-screen.ppm")
+        ok, why = d.compare_with_face_tool(shot, seconds, self.args.face_tool, options, prefix)
+        return self.r.check(name, ok, why)
+
+    def exit_through(self, clock, items, item_name=None):
+        chosen = self.choose(items, EXIT)
+        code = clock.wait_exit(15)
+        self.r.check("Exit ends the clock with status 0", code == 0,
+                     f"status {code}" + ("" if chosen else "; no menu to choose Exit from"))
+        if item_name is not None:
+            self.r.check("the tray item is gone from the watcher",
+                         self.panel.wait_item_gone(item_name, 10), f"items {self.panel.items}")
+
+
+# -- groups
+
+
+def check_shape(r, wid):
+    rects = d.shape_rectangles(wid)
+    if not r.check("window is cut to a shape", rects is not None, "no bounding shape"):
+        return
+    px = d.shape_pixels(rects)
+    xs = [x for x, _ in px]
+    ys = [y for _, y in px]
+    box = (min(xs), min(ys), max(xs), max(ys))
+    r.check("shape spans columns 1 to 120 and rows 0 to 116", box == (1, 0, 120, 116),
+            f"shape box {box}")
+    row = sorted(x for x, y in px if y == 58)
+    r.check("the centre row is shown from column 1 to 120, whole",
+            row == list(range(1, 121)), f"row 58: {row[:3]}..{row[-3:]} ({len(row)} pixels)")
+    # Row 0 lies 57.5 pixels above the circle's centre: a chord of about 34 pixels.
+    top = [x for x, y in px if y == 0]
+    r.check("the top row is shown only about the centre line",
+            top and abs(len(top) - 34) <= 4 and abs((min(top) + max(top)) / 2 - 60.5) <= 1,
+            f"row 0 spans {min(top) if top else '-'}..{max(top) if top else '-'}")
+    # The circle of 120 pixels clipped at rows 0 and 116 by the client area.
+    area = len(px)
+    r.check("shape covers the circle's area", 10500 <= area <= 11300, f"{area} pixels")
+
+
+def group_session(a):
+    run = Run(a)
+    r = run.r
+    try:
+        good = run.folder("good", a.picture)
+        clock = run.start_clock(good)
+        item = run.panel.wait_item(15)
+        r.check("tray item registers with the watcher", item is not None, "no item within 15 s")
+        if item:
+            tip = run.panel.tooltip_title(item)
+            r.check('tray tip reads "Velmora"', tip == "Velmora", f"tip {tip!r}")
+        wid = run.clock_window(clock)
+        if not wid:
+            return run.finish()
+        x, y, w, h = d.geometry(wid)
+        r.check("window centred on the screen", (x, y) == CENTRED, f"at {(x, y)}, want {CENTRED}")
+        check_shape(r, wid)
+        state = d.window_state(wid)
+        r.check("window is always on top (_NET_WM_STATE_ABOVE)", "_NET_WM_STATE_ABOVE" in state,
+                state.strip())
+        types = d.window_types(wid)
+        r.check("window has no taskbar entry (skip-taskbar state or a tool window)",
+                "_NET_WM_STATE_SKIP_TASKBAR" in state or "_NET_WM_WINDOW_TYPE_UTILITY" in types
+                or "_NET_WM_WINDOW_TYPE_DOCK" in types, f"{state.strip()} {types.strip()}")
+        run.face_equals_tool("face on screen equals velmora-face", x, y,
+                             ["--picture", os.path.join(good, "aquarius.bmp")], "start")
+
+        # The panel's left click: the menu opens at the pointer.
+        pointer = (1500, 300)
+        d.xdotool("mousemove", "--sync", *pointer)
+        before = clock.windows()
+        if item:
+            run.panel.activate(item, *pointer)
+        popup = run.new_popup(clock, before)
+        r.check("Activate on the tray item opens a menu", popup is not None, "no new window")
+        items = run.menu_items()
+        names = [n.name.replace("&", "") for n in items]
+        r.check("menu shows the five captions in order", names == CAPTIONS, f"items {names}")
+        if popup:
+            px, py, _, _ = d.geometry(popup)
+            r.check("menu opens at the pointer", abs(px - pointer[0]) <= 2 and
+                    abs(py - pointer[1]) <= 2, f"menu at {(px, py)}, pointer at {pointer}")
+        entries = run.panel.menu_entries(item) if item else None
+        if entries is not None:
+            labels = [label.replace("&", "").replace("_", "") for _, label in entries]
+            r.check("exported menu (dbusmenu) lists the five captions in order",
+                    labels == CAPTIONS, f"labels {labels}")
+        d.key("Escape")
+        if popup:
+            r.check("Escape closes the menu", d.wait_for(lambda: popup not in clock.windows(), 5))
+
+        # Dragging the face moves the window.
+        d.drag(x + 61, y + 40, x + 261, y + 140)
+        moved = d.wait_for(lambda: d.geometry(wid)[:2] == (x + 200, y + 100), 3)
+        r.check("dragging the face moves the window with the pointer", moved,
+                f"at {d.geometry(wid)[:2]}, want {(x + 200, y + 100)}")
+        x, y = d.geometry(wid)[:2]
+
+        # A second start ends at once and changes nothing.
+        windows = clock.windows()
+        second = run.start_clock(good)
+        code = second.wait_exit(15)
+        r.check("a second start exits with status 0", code == 0, f"status {code}")
+        r.check("a second start changes nothing", clock.running() and
+                clock.windows() == windows and len(run.panel.items) == 1,
+                f"windows {windows} -> {clock.windows()}, items {run.panel.items}")
+
+        # Minimising hides the clock into the tray; Show brings it back where it was.
+        d.xdotool("windowminimize", wid)
+        hidden = d.wait_for(lambda: not d.viewable(wid), 5)
+        r.check("minimising hides the clock", hidden, "still viewable")
+        r.check("the tray item stays while the clock is hidden", item in run.panel.items)
+        before = clock.windows()
+        if item:
+            run.panel.activate(item, *pointer)
+        run.new_popup(clock, before)
+        run.choose(run.menu_items(), SHOW)
+        shown = d.wait_for(lambda: d.viewable(wid), 5)
+        if r.check("Show brings the clock back", shown, "not viewable"):
+            r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
+                    f"at {d.geometry(wid)[:2]}, want {(x, y)}")
+            state = d.window_state(wid)
+            r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
+                    state.strip())
+
+        # Exit from the menu.
+        before = clock.windows()
+        if item:
+            run.panel.activate(item, *pointer)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001 - a broken scenario is one failure, not a crash
+        r.check("session scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def open_command(run, clock, item, caption, pointer=(1500, 300)):
+    """Opens the menu from the tray item and chooses a caption; the windows the clock
+    had before."""
+    before = clock.windows()
+    run.panel.activate(item, *pointer)
+    run.new_popup(clock, before)
+    items = run.menu_items()
+    run.choose(items, caption)
+    return before
+
+
+def wait_dialog(run, clock, before, timeout=10):
+    """A window the command opened: one more mapped window of the clock."""
+    found = d.wait_for(lambda: [w for w in d.new_windows(before, clock.windows())
+                                if d.viewable(w)], timeout)
+    return found[0] if found else None
+
+
+def html_field(run):
+    # QColorDialog's "HTML:" field shows and takes the colour as #rrggbb.
+    return run.wait_node(lambda n: n.showing and n.role == "text" and n.text.startswith("#")
+                         and len(n.text) == 7, 5)
+
+
+def pick_colour(run, clock, item, rgb):
+    """Runs the colour command through the real dialog: types rgb into the dialog's
+    HTML field and confirms. Returns the colour the dialog showed at first."""
+    before = open_command(run, clock, item, COLOUR)
+    dialog = wait_dialog(run, clock, before)
+    run.r.check("the colour command opens a dialog", dialog is not None, "no new window")
+    field = html_field(run)
+    if not run.r.check("colour dialog has the HTML colour field", field is not None,
+                       "not found in the accessibility tree"):
+        d.key("Escape")
+        return None
+    shown = field.text
+    d.click(*field.centre())
+    d.key("ctrl+a")
+    d.type_text("#" + rgb)
+    d.key("Return")
+    gone = d.wait_for(lambda: not d.viewable(dialog), 5)
+    run.r.check("Return confirms the colour dialog", gone, "still open")
+    return shown
+
+
+def error_box(run, timeout=8):
+    """The clock's message box on screen: (box, its text) or (None, "")."""
+
+    def find():
+        nodes = run.a11y()
+        for i, n in enumerate(nodes):
+            if n.showing and n.name == "Velmora" and n.role in ("alert", "alert message",
+                                                                "dialog"):
+                inside = []
+                for m in nodes[i + 1:]:
+                    if m.depth <= n.depth:
+                        break
+                    inside.append(m)
+                return n, inside
+        return None
+
+    found = d.wait_for(find, timeout, step=0.3)
+    if not found:
+        return None, ""
+    box, inside = found
+    texts = [m.name or m.text for m in inside if m.role == "label" and (m.name or m.text)]
+    return box, texts[0] if texts else ""
+
+
+def choose_picture(run, clock, item, path):
+    """Runs the picture command: types the full path into the file dialog's name field
+    (it has the focus when the dialog opens) and confirms."""
+    before = open_command(run, clock, item, BACK)
+    dialog = wait_dialog(run, clock, before)
+    if not run.r.check(f"the picture command opens a dialog ({os.path.basename(path)})",
+                       dialog is not None, "no new window"):
+        return False
+    time.sleep(0.5)
+    d.key("ctrl+a")
+    d.type_text(path)
+    d.key("Return")
+    return d.wait_for(lambda: not d.viewable(dialog), 5)
+
+
+def group_dialogs(a):
+    run = Run(a)
+    r = run.r
+    try:
+        good = run.folder("dialogs", a.picture)
+        files = run.folder("dialog-files")
+        picture = os.path.join(files, "picture.bmp")
+        shutil.copy(os.path.join(a.fixtures, "picture.bmp"), picture)
+        icon = os.path.join(files, "icon.ico")
+        shutil.copy(os.path.join(a.fixtures, "icon.ico"), icon)
+        short = os.path.join(files, "short.bmp")
+        with open(short, "wb") as f:
+            f.write(b"BM\x10\x00\x00")
+        empty = os.path.join(files, "empty.bmp")
+        open(empty, "wb").close()
+        missing = os.path.join(files, "no such picture.bmp")
+
+        clock = run.start_clock(good)
+        item = run.panel.wait_item(15)
+        wid = run.clock_window(clock)
+        if not item or not wid:
+            r.check("clock with a tray item", False, "no tray item or no window")
+            return run.finish()
+        x, y, _, _ = d.geometry(wid)
+
+        first = pick_colour(run, clock, item, "00c800")
+        if first is not None:
+            r.check("colour dialog opens with black selected", first.lower() == "#000000",
+                    f"showed {first}")
+        run.face_equals_tool("after the colour change: face equals velmora-face", x, y,
+                             ["--color", "00C800", "--picture", os.path.join(good, "aquarius.bmp")],
+                             "colour")
+        again = pick_colour(run, clock, item, "00c800")
+        if again is not None:
+            r.check("colour dialog opens again with the chosen colour",
+                    again.lower() == "#00c800", f"showed {again}")
+
+        ok = choose_picture(run, clock, item, picture)
+        r.check("the picture dialog takes a typed path", ok, "still open")
+        box, text = error_box(run, 2)
+        r.check("a good picture gives no message", box is None, f"box says {text!r}")
+        if box:
+            d.key("Return")
+        run.face_equals_tool("after the picture change: face equals velmora-face", x, y,
+                             ["--color", "00C800", "--picture", picture], "picture")
+
+        reason = os.strerror(2)  # ENOENT, as the system words it
+        cases = [
+            ("missing file", missing, f'Cannot open file "{missing}". {reason}.'),
+            ("icon", icon, "Bitmap image is not valid."),
+            ("file cut short", short, "Stream read error."),
+        ]
+        for name, path, want in cases:
+            choose_picture(run, clock, item, path)
+            box, text = error_box(run)
+            r.check(f"{name}: error box captioned Velmora reads {want!r}",
+                    box is not None and text == want,
+                    f"box says {text!r}" if box else "no box")
+            if box:
+                d.key("Return")
+                d.wait_for(lambda: error_box(run, 0)[0] is None, 5)
+        run.face_equals_tool("after the errors: the face is as it was", x, y,
+                             ["--color", "00C800", "--picture", picture], "errors")
+
+        choose_picture(run, clock, item, empty)
+        box, text = error_box(run, 2)
+        r.check("an empty file gives no message", box is None, f"box says {text!r}")
+        if box:
+            d.key("Return")
+        run.face_equals_tool("after an empty file: face equals velmora-face", x, y,
+                             ["--color", "00C800", "--picture", empty], "empty")
+
+        open_command(run, clock, item, ABOUT)
+        box, text = error_box(run)
+        r.check("About shows a box captioned Velmora naming the program",
+                box is not None and text.startswith("Velmora ") and "developers" in text,
+                f"box says {text!r}" if box else "no box")
+        if box:
+            d.key("Return")
+            r.check("Return closes the About box",
+                    d.wait_for(lambda: error_box(run, 0)[0] is None, 5))
+
+        before = clock.windows()
+        run.panel.activate(item, 1500, 300)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001
+        r.check("dialogs scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def all_windows():
+    out = d.run("xwininfo", "-root", "-tree")
+    return [int(line.split()[0], 16) for line in out.splitlines()
+            if line.strip().startswith("0x")]
+
+
+def start_trayer(run):
+    """trayer at the top of the screen, as the XEmbed tray."""
+    tray = run.start_helper("trayer", "--edge", "top", "--align", "right", "--widthtype",
+                            "request", "--height", "24", "--SetDockType", "true")
+    time.sleep(1.5)
+    return tray
+
+
+def find_tray_icon(before, clock_window):
+    """(window, geometry) of the icon: a new small window in trayer's strip at the top."""
+    for w in set(all_windows()) - before:
+        g = d.geometry(w)
+        if (g and w != clock_window and g[2] <= 32 and g[3] <= 32 and g[1] < 30
+                and d.viewable(w)):
+            return w, g
+    return None
+
+
+def group_xembed(a):
+    run = Run(a, watcher=False)
+    r = run.r
+    try:
+        tray = start_trayer(run)
+        r.check("trayer runs as the XEmbed tray", tray.poll() is None, "trayer ended")
+        before = set(all_windows())
+        good = run.folder("xembed", a.picture)
+        clock = run.start_clock(good)
+        wid = run.clock_window(clock)
+
+        def icon():
+            return find_tray_icon(before, wid)
+
+        found = d.wait_for(icon, 10)
+        r.check("the tray icon is embedded in the XEmbed tray", found is not None,
+                "no small new window in the tray")
+        if not found or not wid:
+            return run.finish()
+        _, (ix, iy, iw, ih) = found
+        centre = (ix + iw // 2, iy + ih // 2)
+
+        before_popup = clock.windows()
+        d.click(*centre)
+        popup = run.new_popup(clock, before_popup)
+        r.check("a left click on the icon opens the menu", popup is not None, "no new window")
+        names = [n.name.replace("&", "") for n in run.menu_items()]
+        r.check("the menu shows the five captions in order", names == CAPTIONS, f"{names}")
+        d.key("Escape")
+        d.wait_for(lambda: popup not in clock.windows(), 3)
+
+        d.xdotool("windowminimize", wid)
+        r.check("minimising hides the clock", d.wait_for(lambda: not d.viewable(wid), 5))
+        before_popup = clock.windows()
+        d.click(*centre, repeat=2)
+        shown = d.wait_for(lambda: d.viewable(wid), 5)
+        menu_open = bool(d.new_windows(before_popup, clock.windows()))
+        r.check("a double click on the icon shows the clock", shown,
+                "not viewable" + ("; the menu its first press opened is still open"
+                                  if menu_open else ""))
+        d.key("Escape")  # the menu its first press opened
+        time.sleep(0.5)
+
+        before_popup = clock.windows()
+        d.click(*centre)
+        run.new_popup(clock, before_popup)
+        run.exit_through(clock, run.menu_items())
+        r.check("the icon leaves the tray", d.wait_for(lambda: icon() is None, 5))
+    except Exception as e:  # noqa: BLE001
+        r.check("xembed scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def group_notray(a):
+    run = Run(a, watcher=False)
+    r = run.r
+    try:
+        good = run.folder("notray", a.picture)
+        clock = run.start_clock(good)
+        wid = run.clock_window(clock, "with no tray the clock shows, 123 x 117")
+        if not wid:
+            return run.finish()
+        x, y, _, _ = d.geometry(wid)
+        d.xdotool("windowminimize", wid)
+        time.sleep(1.5)
+        if not r.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
+                       "the clock is hidden with no icon to bring it back"):
+            d.xdotool("windowactivate", wid)  # the window manager brings it back
+            d.wait_for(lambda: d.viewable(wid), 5)
+        before = clock.windows()
+        d.click(x + 61, y + 40, button=3)
+        popup = run.new_popup(clock, before)
+        r.check("a right press on the face opens the menu", popup is not None, "no new window")
+        items = run.menu_items()
+        names = [n.name.replace("&", "") for n in items]
+        r.check("that menu shows the five captions in order", names == CAPTIONS, f"{names}")
+        d.key("Escape")
+        d.wait_for(lambda: popup not in clock.windows(), 3)
+
+        # A tray that turns up later gets the icon.
+        before = set(all_windows())
+        start_trayer(run)
+        icon = d.wait_for(lambda: find_tray_icon(before, wid), 15)
+        r.check("a tray started later gets the icon", icon is not None,
+                "no icon in the tray within 15 s")
+        if icon:
+            _, (ix, iy, iw, ih) = icon
+            before = clock.windows()
+            d.click(ix + iw // 2, iy + ih // 2)
+            run.new_popup(clock, before)
+            run.exit_through(clock, run.menu_items())
+    except Exception as e:  # noqa: BLE001
+        r.check("no-tray scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def group_startup_errors(a):
+    run = Run(a)
+    r = run.r
+    try:
+        cases = [("missing", None, None), ("notbitmap", b"This is a text file, not a picture.\n",
+                                           "Bitmap image is not valid.")]
+        for name, content, want in cases:
+            folder = run.folder("start-" + name)
+            if content is not None:
+                with open(os.path.join(folder, "aquarius.bmp"), "wb") as f:
+                    f.write(content)
+            if want is None:
+                want = f'Cannot open file "{os.path.join(folder, "aquarius.bmp")}". ' \
+                       f"{os.strerror(2)}."
+            clock = run.start_clock(folder)
+            box, text = error_box(run, 15)
+            r.check(f"start with {name} aquarius.bmp: box reads {want!r}",
+                    box is not None and text == want, f"box says {text!r}" if box else "no box")
+            if box:
+                d.key("Return")
+            wid = run.clock_window(clock, f"start with {name} aquarius.bmp: the clock shows")
+            if wid:
+                item = run.panel.wait_item(5)
+                before = clock.windows()
+                if item:
+                    run.panel.activate(item, 1500, 300)
+                run.new_popup(clock, before)
+                run.exit_through(clock, run.menu_items(), item)
+            else:
+                clock.end()
+            run.panel.items.clear()
+    except Exception as e:  # noqa: BLE001
+        r.check("start-up error scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def group_nodisplay(a):
+    r = d.Results()
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    good = os.path.join(a.work, "nodisplay")
+    os.makedirs(good, exist_ok=True)
+    try:
+        done = subprocess.run([a.exe], cwd=good, env=env, capture_output=True, text=True,
+                              timeout=20)
+        r.check("with no display the clock exits with a non-zero status",
+                done.returncode > 0, f"status {done.returncode}")
+        r.check("with no display the clock says so on standard error",
+                "display" in done.stderr.lower(), f"stderr {done.stderr.strip()[:200]!r}")
+    except subprocess.TimeoutExpired:
+        r.check("with no display the clock exits", False, "still running after 20 s")
+    return 1 if r.failed else 0
+
+
+def group_installed(a):
+    """The installed program, started the way its desktop entry says: --exe is the entry's
+    command and --work its working directory, which holds the installed picture."""
+    run = Run(a)
+    r = run.r
+    try:
+        clock = run.start_clock(a.work)
+        wid = run.clock_window(clock, "the installed clock shows, 123 x 117")
+        time.sleep(2)
+        box, text = error_box(run, 1)
+        r.check("no error box", box is None, f"box says {text!r}")
+        if wid:
+            x, y, _, _ = d.geometry(wid)
+            run.face_equals_tool("the installed clock shows its picture (face equals velmora-face)",
+                                 x, y, ["--picture", os.path.join(a.work, "aquarius.bmp")],
+                                 "installed")
+        item = run.panel.wait_item(5)
+        before = clock.windows()
+        if item:
+            run.panel.activate(item, 1500, 300)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001
+        r.check("installed scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+GROUPS = {
+    "session": group_session,
+    "dialogs": group_dialogs,
+    "xembed": group_xembed,
+    "notray": group_notray,
+    "startup-errors": group_startup_errors,
+    "nodisplay": group_nodisplay,
+    "installed": group_installed,
+}
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("group", choices=sorted(GROUPS))
+    for opt in ("exe", "face-tool", "work", "out", "picture", "fixtures"):
+        p.add_argument("--" + opt, required=True)
+    a = p.parse_args()
+    for path in (a.work, a.out):
+        os.makedirs(path, exist_ok=True)
+    return GROUPS[a.group](a)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
