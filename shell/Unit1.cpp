@@ -132,18 +132,40 @@ void TForm1::AddTrayIcon() {
   TrayIconData.hIcon = platform_.ApplicationIcon();
   SetTrayTip(TrayIconData, platform_.ApplicationTitle());
   tray_filled_ = true;
-  icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
+  icon_shown_ = AddOrFindTrayIcon();
+}
+
+bool TForm1::AddOrFindTrayIcon() {
+  if (platform_.NotifyIcon(TNotifyAction::Add, TrayIconData)) return true;
+  // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
+  // comes when the display scale changes or a remote session connects, with every
+  // icon still in place. A modify succeeds only for an icon that is there.
+  return platform_.NotifyIcon(TNotifyAction::Modify, TrayIconData);
 }
 
 bool TForm1::EnsureTrayIcon() {
-  if (!icon_shown_ && tray_filled_ && !ending_) {
-    icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
-  }
+  if (!icon_shown_ && tray_filled_ && !ending_) icon_shown_ = AddOrFindTrayIcon();
   return icon_shown_;
 }
 
 void TForm1::ArmNextTick() {
-  platform_.ArmTimer(NextTickDelayMs(time_()));
+  const unsigned delay = NextTickDelayMs(time_());
+  try {
+    platform_.ArmTimer(delay);
+  } catch (const std::exception&) {
+    // The tick stays owed: the next event the clock gets tries again, and so does the
+    // backend on its own. A refusal is reported once, not at every retry.
+    timer_owed_ = true;
+    if (timer_refusal_reported_) return;
+    timer_refusal_reported_ = true;
+    throw;
+  }
+  timer_owed_ = false;
+  timer_refusal_reported_ = false;
+}
+
+void TForm1::RetryOwedTick() {
+  if (timer_owed_ && !ending_) Reported([this] { ArmNextTick(); });
 }
 
 void TForm1::Show() {
@@ -248,6 +270,7 @@ void TForm1::OnTimer() {
 }
 
 void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32_t lParam) {
+  RetryOwedTick();
   Reported([&] {
     if (lParam == TrayLButtonDown) {
       // Foreground first, or the menu would not close on a click elsewhere.
@@ -260,6 +283,7 @@ void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32
 }
 
 void TForm1::OnMenuCommand(int index) {
+  RetryOwedTick();
   Reported([&] {
     if (index < 0 || static_cast<std::size_t>(index) >= menu_handlers_.size()) return;
     (this->*menu_handlers_[static_cast<std::size_t>(index)])();
@@ -271,13 +295,16 @@ void TForm1::OnClose() {
 }
 
 void TForm1::OnMinimize() {
+  RetryOwedTick();
   if (!minimize_hooked_) return;
   Reported([this] { HideToTray(); });
 }
 
 void TForm1::OnTaskbarCreated() {
+  RetryOwedTick();
   Reported([this] {
-    // The new taskbar has none of the old icons: add ours again.
+    // A taskbar built anew has none of the old icons: add ours again, unless it is
+    // still there.
     if (!tray_filled_ || ending_) return;
     icon_shown_ = false;
     if (!EnsureTrayIcon() && !platform_.FormVisible()) open1Click();

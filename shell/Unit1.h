@@ -88,9 +88,15 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void Reported(F&& f);
   void CreationSequence();
   void AddTrayIcon();
+  // Adds the icon; true when it is in the tray afterwards, added now or already there.
+  bool AddOrFindTrayIcon();
   // Adds the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();
+  // Arms the timer for the next tick. A refusal leaves the tick owed and throws the
+  // first time only.
   void ArmNextTick();
+  // Arms an owed tick again, if there is one.
+  void RetryOwedTick();
 
   IPlatform& platform_;
   TimeSource time_;
@@ -111,6 +117,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool minimize_hooked_ = false;
   bool placed_ = false;
   bool ending_ = false;
+  bool timer_owed_ = false;
+  bool timer_refusal_reported_ = false;
 };
 
 }  // namespace velmora

@@ -14,6 +14,13 @@ void FakePlatform::FireTimer() {
   Events->OnTimer();
 }
 
+void FakePlatform::BackendRetriesTimer() {
+  if (!owed_timer_ || TimerFails) return;
+  Calls.push_back("BackendArmTimer(" + std::to_string(*owed_timer_) + ")");
+  owed_timer_.reset();
+  TimerArmed = true;
+}
+
 void FakePlatform::PaintNow() {
   Invalidated = false;
   if (FormShown) Paint();
@@ -122,7 +129,13 @@ void FakePlatform::InvalidateForm() {
 }
 
 void FakePlatform::ArmTimer(unsigned delayMs) {
-  if (TimerFails) throw EVelmoraError("Not enough timers available");
+  // A refused arm is kept: the backend tries again on its own.
+  owed_timer_ = delayMs;
+  if (TimerFails) {
+    ++TimerRefusals;
+    throw EVelmoraError("Not enough timers available");
+  }
+  owed_timer_.reset();
   Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
   TimerDelays.push_back(delayMs);
   TimerArmed = true;
@@ -130,14 +143,24 @@ void FakePlatform::ArmTimer(unsigned delayMs) {
 
 bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   NotifyRecords.push_back(data);
-  if (action == TNotifyAction::Delete) {
-    Calls.push_back("NotifyIcon(Delete)");
-    IconShown = false;
-    return true;
+  // As the shell does: one icon per window and id, so a second add is refused, and a
+  // modify or delete needs the icon to be there.
+  switch (action) {
+    case TNotifyAction::Add:
+      Calls.push_back("NotifyIcon(Add)");
+      if (!NotifyAddSucceeds || IconShown) return false;
+      IconShown = true;
+      return true;
+    case TNotifyAction::Modify:
+      Calls.push_back("NotifyIcon(Modify)");
+      return IconShown;
+    case TNotifyAction::Delete:
+      Calls.push_back("NotifyIcon(Delete)");
+      break;
   }
-  Calls.push_back("NotifyIcon(Add)");
-  if (NotifyAddSucceeds) IconShown = true;
-  return NotifyAddSucceeds;
+  const bool was_shown = IconShown;
+  IconShown = false;
+  return was_shown;
 }
 
 void FakePlatform::SetForegroundForm() {

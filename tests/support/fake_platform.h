@@ -30,8 +30,8 @@ class FakePlatform final : public IPlatform {
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   TPoint Desktop{1920, 1080};
   TPoint Cursor{1700, 1050};
-  bool NotifyAddSucceeds = true;
-  bool TimerFails = false;
+  bool NotifyAddSucceeds = true;          // false: no notification area, every add refused
+  bool TimerFails = false;                // the system gives no timer: ArmTimer throws
   std::optional<TColor> ColorAnswer;      // nullopt: the user cancels
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels
   int FilterIndexAnswer = 1;
@@ -44,7 +44,8 @@ class FakePlatform final : public IPlatform {
   // ---- records
   std::vector<std::string> Calls;
   std::vector<TNotifyIconData> NotifyRecords;
-  std::vector<unsigned> TimerDelays;
+  std::vector<unsigned> TimerDelays;  // each arm that took
+  int TimerRefusals = 0;
   std::vector<std::string> ErrorBoxes;
   std::vector<std::string> Messages;
   std::vector<std::vector<std::string>> Menus;
@@ -70,6 +71,9 @@ class FakePlatform final : public IPlatform {
   }
   // The armed one-shot timer comes due.
   void FireTimer();
+  // The backend's own retry of a refused arm comes round, with no event to the shell:
+  // the timer is armed with the delay last asked for, unless timers still fail.
+  void BackendRetriesTimer();
   // The paint the system sends for an invalidated or uncovered window.
   void PaintNow();
   bool Called(const std::string& call) const;
@@ -112,6 +116,8 @@ class FakePlatform final : public IPlatform {
 
  private:
   void Paint();
+
+  std::optional<unsigned> owed_timer_;
 };
 
 // ---- small files for the picture paths

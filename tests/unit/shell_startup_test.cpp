@@ -125,10 +125,11 @@ TEST(ShellStartup, MinimisedStartWithoutTrayShowsTheClockInstead) {
   fake.StartupShow = SW_SHOWMINNOACTIVE_CMD;
   fake.NotifyAddSucceeds = false;
   VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"});
-  ASSERT_GE(fake.Calls.size(), 6U);
-  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 6, fake.Calls.end()),
-            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)", "MoveForm(895,470)",
-                                      "ShowForm", "ShowApplicationWindow(1)", "RunMessageLoop"}));
+  ASSERT_GE(fake.Calls.size(), 7U);
+  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 7, fake.Calls.end()),
+            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
+                                      "NotifyIcon(Modify)", "MoveForm(895,470)", "ShowForm",
+                                      "ShowApplicationWindow(1)", "RunMessageLoop"}));
   EXPECT_TRUE(fake.FormShown);
 }
 
@@ -214,6 +215,11 @@ TEST_F(ShellCreationFailure, NoTimerEndsTheSequenceThere) {
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication"}));
   EXPECT_TRUE(fake.FormShown);
+  // The tick is still owed: once the system has a timer again, the clock runs.
+  fake.TimerFails = false;
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/datetime.h"
@@ -62,6 +63,41 @@ TEST_F(ShellTest, TickRepaintsThenArmsTheNextAndAMinuteChangeRepaintsAgain) {
   fake.Calls.clear();
   fake.FireTimer();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "RepaintForm", "ArmTimer(1000)"}));
+}
+
+TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
+  Start();
+  fake.TimerFails = true;
+  fake.FireTimer();
+  EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Not enough timers available."}));
+  EXPECT_FALSE(fake.TimerArmed);
+
+  // Whatever reaches the clock meanwhile tries again, and a refusal says nothing more.
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);  // the mouse passes over the icon
+  fake.Events->OnMenuCommand(2);                   // About
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.TimerRefusals, 4);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
+  fake.TimerFails = false;
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  EXPECT_TRUE(fake.TimerArmed);
+  fake.FireTimer();
+  EXPECT_TRUE(fake.TimerArmed);
+
+  // Nothing reaches the clock at all: the backend's own retry brings the tick back.
+  fake.TimerFails = true;
+  fake.FireTimer();
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);  // a new failure is news again
+  fake.BackendRetriesTimer();
+  EXPECT_FALSE(fake.TimerArmed);
+  fake.TimerFails = false;
+  fake.BackendRetriesTimer();
+  ASSERT_TRUE(fake.TimerArmed);
+  const std::size_t paints = fake.PaintTimes.size();
+  fake.FireTimer();
+  EXPECT_GT(fake.PaintTimes.size(), paints);
+  EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
 TEST_F(ShellTest, PaintComposesDialThenHandsInTheHandColour) {

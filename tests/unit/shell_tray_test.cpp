@@ -150,14 +150,42 @@ TEST_F(ShellTest, NewTaskbarGetsTheIconAgain) {
   EXPECT_STREQ(fake.NotifyRecords.at(0).szTip.data(), "Velmora");
 }
 
+TEST_F(ShellTest, TaskbarMessageThatKeptTheIconLeavesMinimiseHidingTheClock) {
+  // The shell also announces a new taskbar when the display scale changes or a remote
+  // session connects, and then every icon is still in place.
+  Start();
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)", "NotifyIcon(Modify)"}));
+  EXPECT_TRUE(form->TrayIconShown());
+  EXPECT_TRUE(fake.IconShown);
+
+  fake.Calls.clear();
+  fake.MinimizeApplication();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication", "HideForm",
+                                                  "ShowApplicationWindow(0)"}));
+  EXPECT_FALSE(fake.FormShown);
+}
+
+TEST_F(ShellTest, IconRefusedAtLogonIsAddedWhenTheTaskbarComes) {
+  fake.NotifyAddSucceeds = false;  // the shell is not ready yet
+  Start();
+  ASSERT_FALSE(form->TrayIconShown());
+  fake.NotifyAddSucceeds = true;
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)"}));
+  EXPECT_TRUE(form->TrayIconShown());
+  EXPECT_TRUE(fake.IconShown);
+}
+
 TEST_F(ShellTest, NewTaskbarWithoutRoomForTheIconBringsAHiddenClockBack) {
   Start();
   fake.MinimizeApplication();
+  fake.IconShown = false;  // Explorer restarted, and its new tray takes no icons
   fake.NotifyAddSucceeds = false;
   fake.Calls.clear();
   fake.Events->OnTaskbarCreated();
-  EXPECT_EQ(fake.Calls,
-            (std::vector<std::string>{"NotifyIcon(Add)", "ShowForm", "ShowApplicationWindow(1)"}));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)", "NotifyIcon(Modify)",
+                                                  "ShowForm", "ShowApplicationWindow(1)"}));
   EXPECT_TRUE(fake.FormShown);
 }
 
@@ -178,7 +206,8 @@ TEST_F(ShellTest, MinimiseWithoutIconRetriesAndNeverHidesWithNoWayBack) {
   // Still no notification area: the clock stays up.
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
-                                                  "ShowForm", "ShowApplicationWindow(1)"}));
+                                                  "NotifyIcon(Modify)", "ShowForm",
+                                                  "ShowApplicationWindow(1)"}));
   EXPECT_TRUE(fake.FormShown);
   EXPECT_FALSE(fake.AppMinimized);
 
