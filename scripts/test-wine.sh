@@ -143,6 +143,11 @@ if wanted minimised; then
   run_driver minimised "$exe" "$work/good"
 fi
 
+if wanted taskbar; then
+  echo "==> TaskbarCreated with the icon kept, and after it was removed"
+  run_driver taskbar "$exe" "$work/good"
+fi
+
 if wanted missing; then
   echo "==> start without aquarius.bmp"
   run_driver missing "$exe" "$work/missing"

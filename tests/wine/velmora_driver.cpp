@@ -6,6 +6,7 @@
 //   velmora_driver session   <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver close     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver minimised <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver taskbar   <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
@@ -346,6 +347,62 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// The desktop shell's "TaskbarCreated" also comes when it keeps every icon (a display
+// scale change, a remote session). The clock must then still hide on minimise; after
+// the icon really was removed, the same message brings it back.
+int Taskbar(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the taskbar test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  if (!Check("tray icon added", WaitFor([&] { return TrayIconPresent(clock); }),
+             "the shell knows no icon 100 of the clock window")) {
+    return 1;
+  }
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  auto announce_taskbar = [&] {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(clock, taskbar_created, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  };
+  auto minimise_hides = [&] {
+    PostMessageW(clock, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return WaitFor([&] { return TopLevelWindows(pid, true).empty(); });
+  };
+  auto show_again = [&] {
+    PostTray(clock, WM_LBUTTONDBLCLK);
+    return WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
+  };
+
+  announce_taskbar();
+  Check("icon still there after TaskbarCreated that removed none", TrayIconPresent(clock),
+        "the shell knows no icon 100 of the clock window");
+  Check("after TaskbarCreated that removed no icon, minimise still hides the clock",
+        minimise_hides(), "still visible: " + WindowList(TopLevelWindows(pid, true)));
+  Check("double click brings the clock back", show_again(), "not shown within 20 s");
+
+  // The shell lost the icon: as after a restart of the desktop shell.
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = clock;
+  nid.uID = static_cast<UINT>(kTrayIconId);
+  Shell_NotifyIconW(NIM_DELETE, &nid);
+  Check("the driver removed the icon", !TrayIconPresent(clock), "the icon is still there");
+  announce_taskbar();
+  Check("TaskbarCreated after the icon was removed adds it again",
+        WaitFor([&] { return TrayIconPresent(clock); }), "no icon within 20 s");
+  Check("minimise hides the clock once the icon is back", minimise_hides(),
+        "still visible: " + WindowList(TopLevelWindows(pid, true)));
+
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close after the taskbar test ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  Check("close removes the icon added again", code && !TrayIconPresent(clock),
+        "the icon is still there");
+  return 0;
+}
+
 // A start whose "aquarius.bmp" cannot be loaded: the error box, then a running clock.
 int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstring& want_text,
                const char* text_case) {
@@ -639,7 +696,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: velmora_driver session|close|missing|notbitmap|compare|dialogs ...\n");
+               "usage: velmora_driver session|close|minimised|taskbar|missing|notbitmap|compare|dialogs ...\n");
   return 100;
 }
 
@@ -653,6 +710,9 @@ int main(int argc, char** argv) {
     Session(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "close" && argc == 4) {
     Close(arg(2), arg(3));
+  } else if (mode == "taskbar" && argc == 4) {
+    g_prefix = "taskbar: ";
+    Taskbar(arg(2), arg(3));
   } else if (mode == "minimised" && argc == 4) {
     Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
