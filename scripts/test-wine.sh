@@ -148,6 +148,13 @@ if wanted taskbar; then
   run_driver taskbar "$exe" "$work/good"
 fi
 
+if wanted timezone; then
+  echo "==> TZ set far from the system's zone: the face shows the system's local time"
+  run_driver timezone "$exe" "$work/good" "$work/tz-capture.ppm" "$work/tz-times.txt"
+  compare_face "TZ set: " "$work/tz-capture.ppm" "$work/tz-times.txt" \
+    --picture "$work/good/aquarius.bmp"
+fi
+
 if wanted missing; then
   echo "==> start without aquarius.bmp"
   run_driver missing "$exe" "$work/missing"

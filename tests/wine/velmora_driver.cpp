@@ -7,6 +7,7 @@
 //   velmora_driver close     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver minimised <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver taskbar   <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver timezone  <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
@@ -403,6 +404,30 @@ int Taskbar(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// Started with a `TZ` far from the system's zone (as MSYS2 shells set one), the clock
+// still shows the system's local time; the capture is compared as in the session.
+int Timezone(const std::wstring& exe, const std::wstring& dir, const std::wstring& capture_path,
+             const std::wstring& times_path) {
+  ClockProcess clock_proc;
+  if (!clock_proc.Start(exe, dir, SW_SHOWNORMAL, {L"TZ=VLM-09:30"})) {
+    Check("clock starts with TZ set", false,
+          Fmt("cannot start (error %lu)", clock_proc.StartError()));
+    return 1;
+  }
+  HWND clock = nullptr;
+  const bool shown = WaitFor([&] {
+    clock = FindClockWindow(clock_proc.Pid());
+    return clock && IsWindowVisible(clock);
+  });
+  if (!Check("clock starts with TZ set", shown, "no visible clock window")) return 1;
+  CaptureFace(clock, capture_path, times_path);
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends the clock with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 // A start whose "aquarius.bmp" cannot be loaded: the error box, then a running clock.
 int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstring& want_text,
                const char* text_case) {
@@ -696,7 +721,8 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: velmora_driver session|close|minimised|taskbar|missing|notbitmap|compare|dialogs ...\n");
+               "usage: velmora_driver "
+               "session|close|minimised|taskbar|timezone|missing|notbitmap|compare|dialogs ...\n");
   return 100;
 }
 
@@ -713,6 +739,9 @@ int main(int argc, char** argv) {
   } else if (mode == "taskbar" && argc == 4) {
     g_prefix = "taskbar: ";
     Taskbar(arg(2), arg(3));
+  } else if (mode == "timezone" && argc == 6) {
+    g_prefix = "TZ set: ";
+    Timezone(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "minimised" && argc == 4) {
     Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
