@@ -46,6 +46,15 @@ double MonotonicMs() {
 // A re-arm this close to where the running timer's next period ends leaves the timer
 // alone: each kill and set costs a round trip to the window server.
 constexpr double kTimerSlackMs = 2.0;
+// How often a refused arm is tried again.
+constexpr DWORD kTimerRetryMs = 250;
+constexpr UINT kRetryArmMessage = WM_APP + 1;
+
+void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
+  // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
+  // thread, from whichever message loop is running then (a box's too).
+  PostMessageW(static_cast<HWND>(window), kRetryArmMessage, 0, 0);
+}
 
 }  // namespace
 
@@ -62,6 +71,7 @@ TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, const TWin3
 TWin32ClockWindow::~TWin32ClockWindow() {
   // The window goes before its class.
   events_ = nullptr;
+  StopRetry();
   if (form_ != nullptr) {
     KillTimer(form_, kClockTimerId);
     DestroyWindow(form_);
@@ -156,13 +166,18 @@ void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
   const unsigned period = std::max<unsigned>(delayMs, USER_TIMER_MINIMUM);
   // A periodic timer keeps its period from its due time, not from when its message
   // was handled, so a tick aimed one second on usually finds the timer already there.
-  if (timer_running_ && std::abs(now + period - timer_due_ms_) <= kTimerSlackMs) return;
+  if (timer_running_ && std::abs(now + period - timer_due_ms_) <= kTimerSlackMs) {
+    StopRetry();
+    return;
+  }
   // The same id replaces a pending timer.
   if (SetTimer(form_, kClockTimerId, period, nullptr) == 0) {
     timer_running_ = false;
-    // The retry on its own that the interface promises is still to come on this side.
+    owed_due_ms_ = now + period;
+    StartRetry();
     throw EVelmoraError("Not enough timers available");
   }
+  StopRetry();
   timer_running_ = true;
   timer_period_ms_ = period;
   timer_due_ms_ = now + period;
@@ -184,6 +199,34 @@ void TWin32ClockWindow::OnTimerMessage() {
     KillTimer(form_, kClockTimerId);
     timer_running_ = false;
   }
+}
+
+void TWin32ClockWindow::StartRetry() {
+  if (retry_ != nullptr) return;
+  if (CreateTimerQueueTimer(&retry_, nullptr, &PostRetry, form_, kTimerRetryMs, kTimerRetryMs,
+                            WT_EXECUTEDEFAULT) == 0) {
+    retry_ = nullptr;  // the shell still retries at every event the clock gets
+  }
+}
+
+void TWin32ClockWindow::StopRetry() {
+  if (retry_ == nullptr) return;
+  // Without a completion event this does not wait for a callback under way; that one
+  // only posts a message, which then finds nothing owed.
+  DeleteTimerQueueTimer(nullptr, retry_, nullptr);
+  retry_ = nullptr;
+}
+
+void TWin32ClockWindow::RetryArm() {
+  if (retry_ == nullptr || timer_running_) return;
+  const double left = owed_due_ms_ - MonotonicMs();
+  const unsigned delay =
+      left > USER_TIMER_MINIMUM ? static_cast<unsigned>(left) : USER_TIMER_MINIMUM;
+  if (SetTimer(form_, kClockTimerId, delay, nullptr) == 0) return;
+  StopRetry();
+  timer_running_ = true;
+  timer_period_ms_ = delay;
+  timer_due_ms_ = MonotonicMs() + delay;
 }
 
 void TWin32ClockWindow::SetForeground() {
@@ -219,6 +262,9 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
         return 0;
       }
       break;
+    case kRetryArmMessage:
+      RetryArm();
+      return 0;
     case WM_COMMAND:
       if (const auto item = tray_.MenuItem(wParam, lParam)) {
         if (events_ != nullptr) events_->OnMenuCommand(*item);

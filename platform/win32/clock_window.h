@@ -64,6 +64,9 @@ class TWin32ClockWindow {
   void Blit(HDC dc);
   void ReportPaintFailure(const std::string& failure);
   void OnTimerMessage();
+  void StartRetry();
+  void StopRetry();
+  void RetryArm();
 
   TWin32Application& application_;
   const TWin32Tray& tray_;
@@ -82,6 +85,9 @@ class TWin32ClockWindow {
   bool armed_in_tick_ = false;
   double timer_period_ms_ = 0;
   double timer_due_ms_ = 0;
+  // A refused arm: when the tick was due, and the pool timer that asks again.
+  double owed_due_ms_ = 0;
+  HANDLE retry_ = nullptr;
 };
 
 }  // namespace velmora::win32
