@@ -1,6 +1,7 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/win32/handle_cast.h"
+#include "platform/win32/modal_scope.h"
 
 namespace velmora::win32 {
 
@@ -36,6 +37,16 @@ THandle TWin32Platform::FormHandle() const {
 
 TPoint TWin32Platform::VirtualDesktopSize() const {
   return {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool TWin32Platform::BringOpenDialogToFront() {
+  if (!TModalScope::Active()) return false;
+  // Every box and dialog of the clock is owned by the application window.
+  const HWND open = GetLastActivePopup(application_.Handle());
+  if (open != nullptr && open != application_.Handle() && open != clock_window_.Handle()) {
+    SetForegroundWindow(open);
+  }
+  return true;
 }
 
 void TWin32Platform::ReportEscapedError(const std::string& text) noexcept {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/Unit1.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"
 
 namespace velmora {
@@ -68,6 +69,34 @@ TEST_F(ShellTest, TrayCallbackActsOnLeftPressAndDoubleClickOnly) {
   EXPECT_EQ(fake.Menus[0], form->MenuCaptions());
   EXPECT_EQ(fake.Menus[0].size(), 5U);
   EXPECT_EQ(fake.Menus[0][0], "\xE6\x8C\x87\xE9\x92\x88\xE9\xA2\x9C\xE8\x89\xB2");  // hand colour
+}
+
+TEST_F(ShellTest, TrayClickWhileADialogIsOpenBringsThatDialogToTheFront) {
+  Start();
+  const struct {
+    const char* dialog;
+    int command;
+  } kDialogs[] = {{"colour", 0}, {"picture", 1}, {"About", 2}};
+  for (const auto& d : kDialogs) {
+    SCOPED_TRACE(d.dialog);
+    std::vector<std::string> while_open;
+    fake.WhileModalOpen = [&](testing::FakePlatform& f) {
+      f.Calls.clear();
+      f.Events->OnTrayCallback(TrayIconId, TrayLButtonDown);
+      f.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
+      while_open = f.Calls;
+    };
+    fake.Menus.clear();
+    fake.Events->OnMenuCommand(d.command);
+    EXPECT_EQ(while_open,
+              (std::vector<std::string>{"BringOpenDialogToFront", "BringOpenDialogToFront"}));
+    EXPECT_TRUE(fake.Menus.empty());  // so no second dialog can be started either
+    EXPECT_FALSE(fake.ClockAboveDialog);
+  }
+  // The dialog closed: the icon opens the menu again.
+  fake.Calls.clear();
+  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDown);
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"SetForegroundForm", "PopupMenu(1700,1050)"}));
 }
 
 TEST_F(ShellTest, MenuCommandsGoToTheItemsInMenuOrder) {
