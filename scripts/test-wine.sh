@@ -160,6 +160,11 @@ if wanted missing; then
   run_driver missing "$exe" "$work/missing"
 fi
 
+if wanted exitbox; then
+  echo "==> close while the start-up error box is open"
+  run_driver exitbox "$exe" "$work/missing"
+fi
+
 if wanted notbitmap; then
   echo "==> start with a text file as aquarius.bmp"
   run_driver notbitmap "$exe" "$work/notbitmap"

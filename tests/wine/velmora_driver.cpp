@@ -9,6 +9,7 @@
 //   velmora_driver taskbar   <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver timezone  <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
+//   velmora_driver exitbox   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver ticklag   <velmora.exe> <dir with aquarius.bmp> <seconds>  (a benchmark)
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
@@ -485,6 +486,44 @@ int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstr
   return 0;
 }
 
+// Ending the program while the start-up error box is still open: nothing more comes up
+// on the screen, the clock window least of all, and the process ends with code 0.
+int ExitDuringBox(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  if (!clock_proc.Start(exe, dir)) {
+    Check("clock starts", false,
+          Fmt("cannot start the clock (error %lu)", clock_proc.StartError()));
+    return 1;
+  }
+  const DWORD pid = clock_proc.Pid();
+  HWND box = WaitBox(pid);
+  if (!Check("error box shown at start-up", box != nullptr, "no box within 20 s")) return 1;
+  HWND clock = FindClockWindow(pid);
+  if (!Check("clock window created, hidden, behind the box", clock && !IsWindowVisible(clock),
+             clock ? "the clock is already visible" : "no clock window")) {
+    return 1;
+  }
+  // The close request takes the same way as Exit from the menu.
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  bool seen = false;
+  std::string what;
+  const bool ended = WaitFor(
+      [&] {
+        for (HWND w : SeenWindows(pid)) {
+          if (w == box || ClassOf(w) == L"#32770") continue;
+          if (!seen) what = WindowList({w});
+          seen = true;
+        }
+        return !clock_proc.Running();
+      },
+      kTimeoutMs);
+  const auto code = clock_proc.WaitExit(0);
+  Check("the program ends with exit code 0", ended && code == 0u,
+        !ended ? std::string("still running after 20 s") : Fmt("exit code %lu", code.value_or(0)));
+  Check("nothing but the box is seen before the end", !seen, "seen: " + what);
+  return 0;
+}
+
 // Compares a screen capture of the face with renderings of the same face for each
 // second the capture can show; one of them must agree exactly inside the circle.
 int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
@@ -774,9 +813,10 @@ int TickLag(const std::wstring& exe, const std::wstring& dir, int seconds) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: velmora_driver "
-               "session|close|minimised|taskbar|timezone|missing|notbitmap|compare|dialogs ...\n");
+  std::fprintf(
+      stderr,
+      "usage: velmora_driver "
+      "session|close|minimised|taskbar|timezone|missing|exitbox|notbitmap|compare|dialogs ...\n");
   return 100;
 }
 
@@ -798,6 +838,9 @@ int main(int argc, char** argv) {
     Timezone(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "ticklag" && argc == 5) {
     TickLag(arg(2), arg(3), std::atoi(argv[4]));
+  } else if (mode == "exitbox" && argc == 4) {
+    g_prefix = "exit during the start-up box: ";
+    ExitDuringBox(arg(2), arg(3));
   } else if (mode == "minimised" && argc == 4) {
     Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
