@@ -1,7 +1,6 @@
 #include "platform/win32/clock_window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <vector>
@@ -44,8 +43,11 @@ double MonotonicMs() {
 }
 
 // A re-arm this close to where the running timer's next period ends leaves the timer
-// alone: each kill and set costs a round trip to the window server.
-constexpr double kTimerSlackMs = 2.0;
+// alone: each kill and set costs a round trip to the window server. The shell's delay
+// comes from a reading truncated to the millisecond, so its aim wobbles by up to one;
+// a timer more than that ahead of the aim would wake before the second has turned.
+constexpr double kTimerEarlyMs = 1.0;
+constexpr double kTimerLateMs = 2.0;
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
@@ -166,7 +168,8 @@ void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
   const unsigned period = std::max<unsigned>(delayMs, USER_TIMER_MINIMUM);
   // A periodic timer keeps its period from its due time, not from when its message
   // was handled, so a tick aimed one second on usually finds the timer already there.
-  if (timer_running_ && std::abs(now + period - timer_due_ms_) <= kTimerSlackMs) {
+  const double ahead = now + period - timer_due_ms_;
+  if (timer_running_ && ahead <= kTimerEarlyMs && -ahead <= kTimerLateMs) {
     StopRetry();
     return;
   }
