@@ -32,11 +32,13 @@ hz=$(getconf CLK_TCK)
 program_pid=""
 launcher_pid=""
 
-# The Unix process of a Windows program of this prefix, by its name.
+# The Unix process of a Windows program of this prefix, by its name as the kernel keeps
+# it (the first 15 characters). Builtins only: this scans every process.
 find_wine_process() {
-  local name=$1 p
+  local name=${1:0:15} p c
   for p in /proc/[0-9]*; do
-    [ "$(cat "$p/comm" 2>/dev/null)" = "$name" ] || continue
+    read -r c 2>/dev/null <"$p/comm" || continue
+    [ "$c" = "$name" ] || continue
     tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     echo "${p#/proc/}"
     return 0
@@ -45,9 +47,10 @@ find_wine_process() {
 }
 
 wineserver_pid() {
-  local p
+  local p c
   for p in /proc/[0-9]*; do
-    case "$(cat "$p/comm" 2>/dev/null)" in wineserver*) ;; *) continue ;; esac
+    read -r c 2>/dev/null <"$p/comm" || continue
+    case "$c" in wineserver*) ;; *) continue ;; esac
     tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
     echo "${p#/proc/}"
     return 0
@@ -112,7 +115,7 @@ echo "idle-wine: $seconds s each on display $DISPLAY"
 : >"$state/figures"
 measure "xclock -update 1" 0 xclock xclock -update 1
 measure "bare Win32 window" 1 bare_window.exe wine "$bare"
-measure "velmora.exe" 1 velmora.exe wine "$exe"
+measure "velmora.exe" 1 "$(basename "$exe")" wine "$exe"
 # Ratios: the clock's CPU with and without its share of the wine server against
 # xclock's, and its private memory against the bare window's.
 awk '
