@@ -315,9 +315,14 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   const DWORD pid = clock_proc.Pid();
   HWND clock = nullptr;
   bool ever_seen = false;
+  std::string seen_what;
   auto watch = [&] {
     if (!clock) clock = FindClockWindow(pid);
-    for (HWND w : SeenWindows(pid)) ever_seen = ever_seen || ClassOf(w) != L"#32768";
+    for (HWND w : SeenWindows(pid)) {
+      if (ever_seen || ClassOf(w) == L"#32768") continue;
+      ever_seen = true;
+      seen_what = WindowList({w});
+    }
   };
   const bool ready = WaitFor([&] {
     watch();
@@ -335,7 +340,7 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   });
   if (!Check("started minimised: the tray menu opens", menu != nullptr, "no menu")) return 1;
   Check("started minimised: the clock goes to the tray without showing",
-        !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen");
+        !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen: " + seen_what);
   ChooseMenuItem(pid, menu, 3);  // Show
   const bool shown = WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
   RECT r{};
