@@ -175,6 +175,9 @@ void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
   }
   // The same id replaces a pending timer.
   if (SetTimer(form_, kClockTimerId, period, nullptr) == 0) {
+    // No tick is pending after a refusal, whatever the system kept of the old timer:
+    // the retry brings the one asked for.
+    KillTimer(form_, kClockTimerId);
     timer_running_ = false;
     owed_due_ms_ = now + period;
     StartRetry();
