@@ -155,6 +155,11 @@ if wanted timezone; then
     --picture "$work/good/aquarius.bmp"
 fi
 
+if wanted timer; then
+  echo "==> the system refuses the timer for a while"
+  run_driver timer "$exe" "$work/good"
+fi
+
 if wanted missing; then
   echo "==> start without aquarius.bmp"
   run_driver missing "$exe" "$work/missing"

@@ -9,6 +9,7 @@
 //   velmora_driver taskbar   <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver timezone  <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
+//   velmora_driver timer     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver exitbox   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
 //   velmora_driver ticklag   <velmora.exe> <dir with aquarius.bmp> <seconds>  (a benchmark)
@@ -529,6 +530,51 @@ int ExitDuringBox(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// The system refuses the clock's timer for a while: the clock says so once and keeps
+// asking by itself, so the hands move again while its box is still open (nothing else
+// reaches the clock then).
+int TimerRefused(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the timer test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  HandsMove(clock);
+  const std::string error = RefuseTimers(clock_proc.Handle(), pid, 3);
+  if (!Check("the next three timer requests refused", error.empty(), error)) return 1;
+  // A tick out of turn: the second on the face has not ended, so the clock asks for a
+  // timer to the end of it.
+  PostMessageW(clock, WM_TIMER, 1, 0);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (!Check("a refused timer is reported in a box", box != nullptr, "no box within 20 s")) {
+    return 1;
+  }
+  const BoxView v = ReadBox(box);
+  Check("the box reads Not enough timers available.", v.text == L"Not enough timers available.",
+        "read " + Escaped(v.text));
+  // The box opens above the clock, over its face: moved aside, it lets the face be seen.
+  SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WaitFor([&] {
+    RECT r{};
+    GetWindowRect(box, &r);
+    return r.left == 0 && r.top == 0;
+  });
+  // The face uncovered is painted once by itself: only a second change is a tick.
+  Check("the hands move again while the box is open", HandsMove(clock) && HandsMove(clock),
+        "the face did not change in 5 s");
+  int boxes = 0;
+  for (HWND w : TopLevelWindows(pid, true)) boxes += ClassOf(w) == L"#32770" ? 1 : 0;
+  Check("the refusals are reported once", boxes == 1, Fmt("%d boxes open", boxes));
+  DismissBox(pid, box);
+  Check("the hands keep moving after the box", HandsMove(clock), "the face did not change in 5 s");
+  Check("no further box", WaitBox(pid, nullptr, 0) == nullptr);
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends the clock with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 // Compares a screen capture of the face with renderings of the same face for each
 // second the capture can show; one of them must agree exactly inside the circle.
 int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
@@ -818,10 +864,10 @@ int TickLag(const std::wstring& exe, const std::wstring& dir, int seconds) {
 }
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: velmora_driver "
-      "session|close|minimised|taskbar|timezone|missing|exitbox|notbitmap|compare|dialogs ...\n");
+  std::fprintf(stderr,
+               "usage: velmora_driver "
+               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+               "dialogs ...\n");
   return 100;
 }
 
@@ -846,6 +892,9 @@ int main(int argc, char** argv) {
   } else if (mode == "exitbox" && argc == 4) {
     g_prefix = "exit during the start-up box: ";
     ExitDuringBox(arg(2), arg(3));
+  } else if (mode == "timer" && argc == 4) {
+    g_prefix = "timer refused: ";
+    TimerRefused(arg(2), arg(3));
   } else if (mode == "minimised" && argc == 4) {
     Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
