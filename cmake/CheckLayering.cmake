@@ -37,9 +37,13 @@ check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_
 check_folder(platform/win32 "\"shell/" "/platform/win32/main\\.cpp$")
 check_folder(platform/qt "\"(clock|platform/win32)/|<(${windows_headers})" "")
 check_folder(platform/qt "\"shell/" "/platform/qt/main\\.cpp$")
-foreach(folder tools bench fuzz tests/unit tests/support)
+foreach(folder tools fuzz tests/unit tests/support)
   check_folder(${folder} "<(${os_headers})" "")
 endforeach()
+# bench/wine/ holds a Windows program of its own, the floor the clock is measured
+# against under Wine; it sees nothing of the project.
+check_folder(bench "<(${os_headers})" "/bench/wine/")
+check_folder(bench/wine "\"(core|clock|shell|platform)/" "")
 
 if(failures)
   list(JOIN failures "\n  " text)
