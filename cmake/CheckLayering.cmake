@@ -37,11 +37,14 @@ check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_
 check_folder(platform/win32 "\"shell/" "/platform/win32/main\\.cpp$")
 check_folder(platform/qt "\"(clock|platform/win32)/|<(${windows_headers})" "")
 check_folder(platform/qt "\"shell/" "/platform/qt/main\\.cpp$")
-# The Linux idle benchmark's yardstick is a Qt program of its own, built apart from the
-# project's targets by that script.
-foreach(folder tools bench fuzz tests/unit tests/support)
-  check_folder(${folder} "<(${os_headers})" "/bench/qt_minimal_tray\\.cpp$")
+foreach(folder tools fuzz tests/unit tests/support)
+  check_folder(${folder} "<(${os_headers})" "")
 endforeach()
+# The benchmarks' yardsticks are programs of their own that see nothing of the project:
+# bench/wine/ a bare Windows window, bench/qt_minimal_tray.cpp a minimal Qt tray program.
+check_folder(bench "<(${os_headers})" "/bench/(wine/|qt_minimal_tray\\.cpp$)")
+check_folder(bench/wine "\"(core|clock|shell|platform)/" "")
+check_folder(bench "\"(core|clock|shell|platform)/" "/bench/(bench_[a-z]+\\.cpp$)")
 
 if(failures)
   list(JOIN failures "\n  " text)

@@ -143,9 +143,31 @@ if wanted minimised; then
   run_driver minimised "$exe" "$work/good"
 fi
 
+if wanted taskbar; then
+  echo "==> TaskbarCreated with the icon kept, and after it was removed"
+  run_driver taskbar "$exe" "$work/good"
+fi
+
+if wanted timezone; then
+  echo "==> TZ set far from the system's zone: the face shows the system's local time"
+  run_driver timezone "$exe" "$work/good" "$work/tz-capture.ppm" "$work/tz-times.txt"
+  compare_face "TZ set: " "$work/tz-capture.ppm" "$work/tz-times.txt" \
+    --picture "$work/good/aquarius.bmp"
+fi
+
+if wanted timer; then
+  echo "==> the system refuses the timer for a while"
+  run_driver timer "$exe" "$work/good"
+fi
+
 if wanted missing; then
   echo "==> start without aquarius.bmp"
   run_driver missing "$exe" "$work/missing"
+fi
+
+if wanted exitbox; then
+  echo "==> close while the start-up error box is open"
+  run_driver exitbox "$exe" "$work/missing"
 fi
 
 if wanted notbitmap; then

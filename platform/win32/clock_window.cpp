@@ -30,24 +30,32 @@ class TPaintScope {
   HDC dc_;
 };
 
-// Copies the whole surface to the client area in one call, so the face never shows
-// half drawn.
-void BlitSurface(HDC dc, const TBitmap& surface) {
-  const int w = surface.Width();
-  const int h = surface.Height();
-  if (w <= 0 || h <= 0) return;
-  std::vector<std::uint32_t> bits(surface.Pixels().size());
-  std::transform(surface.Pixels().begin(), surface.Pixels().end(), bits.begin(), &ToDibPixel);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  // Trap: a positive height means bottom-up rows; the surface's rows run top-down.
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                    static_cast<UINT>(h), bits.data(), &info, DIB_RGB_COLORS);
+// Milliseconds on the clock the system's timers run by (monotonic, sub-millisecond).
+double MonotonicMs() {
+  static const double per_ms = [] {
+    LARGE_INTEGER f{};
+    QueryPerformanceFrequency(&f);
+    return static_cast<double>(f.QuadPart) / 1000.0;
+  }();
+  LARGE_INTEGER c{};
+  QueryPerformanceCounter(&c);
+  return static_cast<double>(c.QuadPart) / per_ms;
+}
+
+// A re-arm this close to where the running timer's next period ends leaves the timer
+// alone: each kill and set costs a round trip to the window server. The shell's delay
+// comes from a reading truncated to the millisecond, so its aim wobbles by up to one;
+// a timer more than that ahead of the aim would wake before the second has turned.
+constexpr double kTimerEarlyMs = 1.0;
+constexpr double kTimerLateMs = 2.0;
+// How often a refused arm is tried again.
+constexpr DWORD kTimerRetryMs = 250;
+constexpr UINT kRetryArmMessage = WM_APP + 1;
+
+void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
+  // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
+  // thread, from whichever message loop is running then (a box's too).
+  PostMessageW(static_cast<HWND>(window), kRetryArmMessage, 0, 0);
 }
 
 }  // namespace
@@ -57,12 +65,15 @@ TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, const TWin3
     : application_(application),
       tray_(tray),
       reporter_(reporter),
+      // CS_OWNDC: the tick paints through the window's own DC, kept from one tick to
+      // the next, instead of asking the system for one each second.
       class_(std::make_unique<TWindowClass>(kFormClassName, application.Icon(),
-                                            application.SmallIcon())) {}
+                                            application.SmallIcon(), CS_OWNDC)) {}
 
 TWin32ClockWindow::~TWin32ClockWindow() {
   // The window goes before its class.
   events_ = nullptr;
+  StopRetry();
   if (form_ != nullptr) {
     KillTimer(form_, kClockTimerId);
     DestroyWindow(form_);
@@ -136,10 +147,14 @@ bool TWin32ClockWindow::Visible() const {
 
 void TWin32ClockWindow::Repaint() {
   if (!Visible()) return;
-  // FALSE: no erase. UpdateWindow sends WM_PAINT straight to the window procedure,
-  // so the face is recomposed before this returns.
-  InvalidateRect(form_, nullptr, FALSE);
-  UpdateWindow(form_);
+  // Straight onto the window: no invalidate, update and begin/end of a paint, each a
+  // round trip to the window server, once a second. A part covered by another window
+  // is clipped away here and painted by WM_PAINT when it is uncovered.
+  HDC dc = GetDC(form_);
+  if (dc == nullptr) return;
+  const std::string failure = ComposeAndBlit(dc);
+  ReleaseDC(form_, dc);
+  ReportPaintFailure(failure);
 }
 
 void TWin32ClockWindow::Invalidate() {
@@ -147,11 +162,77 @@ void TWin32ClockWindow::Invalidate() {
 }
 
 void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
-  // The same id replaces a pending timer. The system raises delays below
-  // USER_TIMER_MINIMUM (10 ms) to that minimum.
-  if (SetTimer(form_, kClockTimerId, delayMs, nullptr) == 0) {
+  armed_in_tick_ = true;
+  const double now = MonotonicMs();
+  // The system raises delays below USER_TIMER_MINIMUM (10 ms) to that minimum.
+  const unsigned period = std::max<unsigned>(delayMs, USER_TIMER_MINIMUM);
+  // A periodic timer keeps its period from its due time, not from when its message
+  // was handled, so a tick aimed one second on usually finds the timer already there.
+  const double ahead = now + period - timer_due_ms_;
+  if (timer_running_ && ahead <= kTimerEarlyMs && -ahead <= kTimerLateMs) {
+    StopRetry();
+    return;
+  }
+  // The same id replaces a pending timer.
+  if (SetTimer(form_, kClockTimerId, period, nullptr) == 0) {
+    // No tick is pending after a refusal, whatever the system kept of the old timer:
+    // the retry brings the one asked for.
+    KillTimer(form_, kClockTimerId);
+    timer_running_ = false;
+    owed_due_ms_ = now + period;
+    StartRetry();
     throw EVelmoraError("Not enough timers available");
   }
+  StopRetry();
+  timer_running_ = true;
+  timer_period_ms_ = period;
+  timer_due_ms_ = now + period;
+}
+
+void TWin32ClockWindow::OnTimerMessage() {
+  // The next due time of the periodic timer, past any periods missed while the
+  // thread was busy (the system coalesces those into one message).
+  const double now = MonotonicMs();
+  if (timer_period_ms_ > 0) {
+    do {
+      timer_due_ms_ += timer_period_ms_;
+    } while (timer_due_ms_ <= now);
+  }
+  armed_in_tick_ = false;
+  if (events_ != nullptr) events_->OnTimer();
+  // One shot, as the interface promises: a tick that did not re-arm stops the timer.
+  if (!armed_in_tick_ && timer_running_) {
+    KillTimer(form_, kClockTimerId);
+    timer_running_ = false;
+  }
+}
+
+void TWin32ClockWindow::StartRetry() {
+  if (retry_ != nullptr) return;
+  if (CreateTimerQueueTimer(&retry_, nullptr, &PostRetry, form_, kTimerRetryMs, kTimerRetryMs,
+                            WT_EXECUTEDEFAULT) == 0) {
+    retry_ = nullptr;  // the shell still retries at every event the clock gets
+  }
+}
+
+void TWin32ClockWindow::StopRetry() {
+  if (retry_ == nullptr) return;
+  // Without a completion event this does not wait for a callback under way; that one
+  // only posts a message, which then finds nothing owed.
+  DeleteTimerQueueTimer(nullptr, retry_, nullptr);
+  retry_ = nullptr;
+}
+
+void TWin32ClockWindow::RetryArm() {
+  if (retry_ == nullptr || timer_running_) return;
+  const double left = owed_due_ms_ - MonotonicMs();
+  const unsigned delay =
+      left > USER_TIMER_MINIMUM ? static_cast<unsigned>(left) : USER_TIMER_MINIMUM;
+  if (SetTimer(form_, kClockTimerId, delay, nullptr) == 0) return;
+  StopRetry();
+  timer_running_ = true;
+  timer_period_ms_ = delay;
+  timer_due_ms_ = MonotonicMs() + delay;
 }
 
 void TWin32ClockWindow::SetForeground() {
@@ -183,12 +264,13 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       return 0;
     case WM_TIMER:
       if (wParam == kClockTimerId) {
-        // One shot: the tick re-arms it from the current time.
-        KillTimer(hwnd, kClockTimerId);
-        if (events_ != nullptr) events_->OnTimer();
+        OnTimerMessage();
         return 0;
       }
       break;
+    case kRetryArmMessage:
+      RetryArm();
+      return 0;
     case WM_COMMAND:
       if (const auto item = tray_.MenuItem(wParam, lParam)) {
         if (events_ != nullptr) events_->OnMenuCommand(*item);
@@ -216,31 +298,61 @@ void TWin32ClockWindow::Paint(HWND hwnd) {
   std::string failure;
   {
     TPaintScope paint(hwnd);
-    try {
-      RECT client{};
-      GetClientRect(hwnd, &client);
-      TBitmap surface(client.right, client.bottom);
-      // The window's own background (button face) under everything the face draws.
-      // GetSysColor's COLORREF is 0x00BBGGRR, the same order as TColor.
-      const TColor face = static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
-      for (int y = 0; y < surface.Height(); ++y) {
-        std::fill(surface.Row(y), surface.Row(y) + surface.Width(), face);
-      }
-      if (events_ != nullptr) events_->OnPaint(surface);
-      BlitSurface(paint.Dc(), surface);
-    } catch (const std::exception& e) {
-      failure = ErrorBoxText(e.what());
-    } catch (...) {
-      failure = "Unknown error.";
+    failure = ComposeAndBlit(paint.Dc());
+  }
+  ReportPaintFailure(failure);
+}
+
+std::string TWin32ClockWindow::ComposeAndBlit(HDC dc) {
+  try {
+    RECT client{};
+    GetClientRect(form_, &client);
+    if (surface_.Width() != client.right || surface_.Height() != client.bottom) {
+      surface_ = TBitmap(client.right, client.bottom);
     }
+    // The window's own background (button face) under everything the face draws.
+    // GetSysColor's COLORREF is 0x00BBGGRR, the same order as TColor.
+    const TColor face = static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
+    for (int y = 0; y < surface_.Height(); ++y) {
+      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), face);
+    }
+    if (events_ != nullptr) events_->OnPaint(surface_);
+    Blit(dc);
+  } catch (const std::exception& e) {
+    return ErrorBoxText(e.what());
+  } catch (...) {
+    return "Unknown error.";
   }
-  // Reported after EndPaint. A paint that keeps failing would otherwise stack one box
-  // per repaint (the box itself uncovers the window): one open box is enough.
-  if (!failure.empty() && !paint_error_open_) {
-    paint_error_open_ = true;
-    ReportEscapedError(failure);
-    paint_error_open_ = false;
-  }
+  return {};
+}
+
+void TWin32ClockWindow::Blit(HDC dc) {
+  // The whole surface in one call, so the face never shows half drawn.
+  const int w = surface_.Width();
+  const int h = surface_.Height();
+  if (w <= 0 || h <= 0) return;
+  dib_.resize(surface_.Pixels().size());
+  std::transform(surface_.Pixels().begin(), surface_.Pixels().end(), dib_.begin(), &ToDibPixel);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  // Trap: a positive height means bottom-up rows; the surface's rows run top-down.
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                    static_cast<UINT>(h), dib_.data(), &info, DIB_RGB_COLORS);
+}
+
+void TWin32ClockWindow::ReportPaintFailure(const std::string& failure) {
+  // Reported only once the paint is over (after EndPaint). A paint that keeps failing
+  // would otherwise stack one box per repaint (the box itself uncovers the window):
+  // one open box is enough.
+  if (failure.empty() || paint_error_open_) return;
+  paint_error_open_ = true;
+  ReportEscapedError(failure);
+  paint_error_open_ = false;
 }
 
 }  // namespace velmora::win32

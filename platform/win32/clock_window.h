@@ -5,9 +5,12 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "core/bitmap.h"
 #include "platform/clock_window.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
@@ -55,6 +58,15 @@ class TWin32ClockWindow {
 
  private:
   void Paint(HWND hwnd);
+  // Composes the face into the surface and copies it to `dc`; the error box text of
+  // a failure, or nothing.
+  std::string ComposeAndBlit(HDC dc);
+  void Blit(HDC dc);
+  void ReportPaintFailure(const std::string& failure);
+  void OnTimerMessage();
+  void StartRetry();
+  void StopRetry();
+  void RetryArm();
 
   TWin32Application& application_;
   const TWin32Tray& tray_;
@@ -64,6 +76,18 @@ class TWin32ClockWindow {
   HWND form_ = nullptr;
   TFormEvents* events_ = nullptr;
   bool paint_error_open_ = false;
+  TBitmap surface_;
+  std::vector<std::uint32_t> dib_;
+
+  // The timer runs periodically with the last delay asked for; a re-arm that lands
+  // on its next period leaves it running (see ArmTimer).
+  bool timer_running_ = false;
+  bool armed_in_tick_ = false;
+  double timer_period_ms_ = 0;
+  double timer_due_ms_ = 0;
+  // A refused arm: when the tick was due, and the pool timer that asks again.
+  double owed_due_ms_ = 0;
+  HANDLE retry_ = nullptr;
 };
 
 }  // namespace velmora::win32

@@ -1,9 +1,9 @@
 #include "platform/win32/color_dialog.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <array>
+
+#include "platform/win32/common_dialogs.h"
 
 namespace velmora::win32 {
 
@@ -17,7 +17,7 @@ bool RunColorDialog(HWND owner, TColorDialogState& state) {
   cc.rgbResult = state.Color & 0x00FFFFFFu;
   cc.lpCustColors = custom.data();
   cc.Flags = CC_RGBINIT;  // basic form; the "define custom colours" button stays available
-  if (!ChooseColorW(&cc)) return false;  // cancel, or the dialog could not open
+  if (!comdlg::PickColor(&cc)) return false;  // cancel, or the dialog could not open
   state.Color = static_cast<TColor>(cc.rgbResult & 0x00FFFFFFu);
   std::copy(custom.begin(), custom.end(), state.CustomColors.begin());
   return true;

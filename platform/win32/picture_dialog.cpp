@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/picture_preview.h"
+#include "platform/win32/common_dialogs.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/large_view.h"
 #include "platform/win32/preview_picture.h"
@@ -240,13 +241,13 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
     ofn.lCustData = reinterpret_cast<LPARAM>(&panel);
   }
 
-  BOOL confirmed = GetOpenFileNameW(&ofn);
+  BOOL confirmed = comdlg::OpenFileName(&ofn);
   if (!confirmed) {
-    const DWORD error = CommDlgExtendedError();
+    const DWORD error = comdlg::ExtendedError();
     if (error == FNERR_INVALIDFILENAME && file[0] != L'\0') {
       // The remembered name is refused as a start (its folder may be gone): start empty.
       file[0] = L'\0';
-      confirmed = GetOpenFileNameW(&ofn);
+      confirmed = comdlg::OpenFileName(&ofn);
     } else if ((ofn.Flags & previewFlags) != 0 &&
                ((error >= 0x0001 && error <= 0x0FFF) || error == CDERR_DIALOGFAILURE)) {
       // A set-up failure (CDERR_*): the dialog would not take the panel. Better a
@@ -254,7 +255,7 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
       ofn.Flags &= ~previewFlags;
       ofn.hInstance = nullptr;
       ofn.lpfnHook = nullptr;
-      confirmed = GetOpenFileNameW(&ofn);
+      confirmed = comdlg::OpenFileName(&ofn);
     }
   }
   if (templateBlock) GlobalFree(templateBlock);

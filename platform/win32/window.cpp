@@ -49,12 +49,12 @@ LRESULT CALLBACK RoutingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
 
 }  // namespace
 
-TWindowClass::TWindowClass(const wchar_t* name, HICON icon, HICON smallIcon)
+TWindowClass::TWindowClass(const wchar_t* name, HICON icon, HICON smallIcon, UINT classStyle)
     : name_(name), instance_(GetModuleHandleW(nullptr)) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   // CS_DBLCLKS is not needed: the caption hit test owns every click on the face.
-  wc.style = 0;
+  wc.style = classStyle;
   wc.lpfnWndProc = &RoutingProc;
   wc.hInstance = instance_;
   wc.hIcon = icon;

@@ -40,7 +40,7 @@ class TMethodTarget final : public TMessageTarget {
 class TWindowClass {
  public:
   // Registers the class; `icon` may be null. Throws EVelmoraError on failure.
-  TWindowClass(const wchar_t* name, HICON icon, HICON smallIcon);
+  TWindowClass(const wchar_t* name, HICON icon, HICON smallIcon, UINT classStyle = 0);
   ~TWindowClass();
   TWindowClass(const TWindowClass&) = delete;
   TWindowClass& operator=(const TWindowClass&) = delete;

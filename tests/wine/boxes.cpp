@@ -34,10 +34,15 @@ HWND WaitBox(DWORD pid, const wchar_t* caption, DWORD timeout_ms) {
   WaitFor(
       [&] {
         for (HWND w : TopLevelWindows(pid, true)) {
-          if (ClassOf(w) == L"#32770" && (!caption || TextOf(w) == caption)) {
-            found = w;
-            return true;
-          }
+          if (ClassOf(w) != L"#32770") continue;
+          // A box is visible before the system has given it its caption, text and
+          // buttons (seen under load): only a complete box counts as found.
+          const std::wstring title = TextOf(w);
+          if (caption ? title != caption : title.empty()) continue;
+          const BoxView v = ReadBox(w);
+          if (v.text.empty() || v.buttons.empty()) continue;
+          found = w;
+          return true;
         }
         return false;
       },

@@ -27,8 +27,8 @@ BoxView ReadBox(HWND box);
 
 std::string ButtonsText(const std::vector<std::wstring>& b);
 
-// Waits for a box of the clock's process; when `caption` is given only a box with that
-// caption counts.
+// Waits for a complete box of the clock's process (caption, text and buttons in place);
+// when `caption` is given only a box with that caption counts.
 HWND WaitBox(DWORD pid, const wchar_t* caption = nullptr, DWORD timeout_ms = kTimeoutMs);
 
 // Dismisses a box with its OK (or default) button, as a press of Enter would.

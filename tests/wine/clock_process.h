@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,14 +23,25 @@ class ClockProcess {
   ClockProcess& operator=(const ClockProcess&) = delete;
   ~ClockProcess() { Kill(); }
 
-  bool Start(const std::wstring& exe, const std::wstring& dir, WORD show = SW_SHOWNORMAL) {
+  // `extra_env` ("NAME=value" each) is added to the driver's own environment.
+  bool Start(const std::wstring& exe, const std::wstring& dir, WORD show = SW_SHOWNORMAL,
+             const std::vector<std::wstring>& extra_env = {}) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = show;
     std::wstring cmd = L"\"" + exe + L"\"";
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(),
-                        &si, &pi_)) {
+    std::wstring env;
+    if (!extra_env.empty()) {
+      wchar_t* own = GetEnvironmentStringsW();
+      for (const wchar_t* p = own; p && *p; p += std::wcslen(p) + 1) env.append(p).push_back(L'\0');
+      if (own) FreeEnvironmentStringsW(own);
+      for (const auto& v : extra_env) env.append(v).push_back(L'\0');
+      env.push_back(L'\0');
+    }
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                        env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+                        env.empty() ? nullptr : env.data(), dir.c_str(), &si, &pi_)) {
       start_error_ = GetLastError();
       return false;
     }

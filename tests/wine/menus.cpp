@@ -1,6 +1,7 @@
 #include "tests/wine/menus.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "tests/wine/clock_process.h"
 #include "tests/wine/probe_shared.h"
@@ -14,15 +15,13 @@ std::wstring ProbePath() {
   return p.substr(0, p.find_last_of(L"\\/") + 1) + L"velmora_probe.dll";
 }
 
-MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
-  MenuView v;
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(menu_window, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
-  v.menu = reinterpret_cast<HMENU>(result);
-  if (!v.menu) {
-    v.error = "MN_GETHMENU gave no menu";
-    return v;
-  }
+namespace {
+
+// Loads the probe into the clock with the request `ask` writes into the shared section,
+// then hands the answer to `read`. Returns an error text, empty on success.
+std::string RunProbe(HANDLE process, DWORD pid,
+                     const std::function<void(velmora_probe::Shared&)>& ask,
+                     const std::function<void(const velmora_probe::Shared&)>& read) {
   const std::wstring name = L"velmora_probe_" + std::to_wstring(pid);
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                       sizeof(velmora_probe::Shared), name.c_str());
@@ -30,12 +29,11 @@ MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
                                mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(velmora_probe::Shared)))
                          : nullptr;
   if (!shared) {
-    v.error = "cannot create the shared section";
     if (mapping) CloseHandle(mapping);
-    return v;
+    return "cannot create the shared section";
   }
   std::memset(shared, 0, sizeof *shared);
-  shared->menu = reinterpret_cast<UINT_PTR>(v.menu);
+  ask(*shared);
 
   const std::wstring dll = ProbePath();
   const SIZE_T bytes = (dll.size() + 1) * sizeof(wchar_t);
@@ -51,20 +49,47 @@ MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
     CloseHandle(thread);
   }
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  std::string error;
   if (!thread) {
-    v.error = Fmt("cannot load the probe into the clock (error %lu)", GetLastError());
+    error = Fmt("cannot load the probe into the clock (error %lu)", GetLastError());
   } else if (!shared->answered) {
-    v.error = "the probe did not answer (" + Utf8(dll) + ")";
+    error = "the probe did not answer (" + Utf8(dll) + ")";
   } else {
-    for (int i = 0; i < std::min(shared->count, velmora_probe::kMaxItems); ++i) {
-      shared->text[i][velmora_probe::kMaxText - 1] = L'\0';
-      v.items.emplace_back(shared->text[i]);
-      v.ids.push_back(shared->ids[i]);
-    }
+    read(*shared);
   }
   UnmapViewOfFile(shared);
   CloseHandle(mapping);
+  return error;
+}
+
+}  // namespace
+
+MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
+  MenuView v;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(menu_window, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 5000, &result);
+  v.menu = reinterpret_cast<HMENU>(result);
+  if (!v.menu) {
+    v.error = "MN_GETHMENU gave no menu";
+    return v;
+  }
+  v.error = RunProbe(
+      process, pid, [&](velmora_probe::Shared& s) { s.menu = reinterpret_cast<UINT_PTR>(v.menu); },
+      [&](const velmora_probe::Shared& s) {
+        for (int i = 0; i < std::min(s.count, velmora_probe::kMaxItems); ++i) {
+          std::wstring text(s.text[i], s.text[i] + velmora_probe::kMaxText);
+          text.resize(std::wcslen(text.c_str()));
+          v.items.push_back(text);
+          v.ids.push_back(s.ids[i]);
+        }
+      });
   return v;
+}
+
+std::string RefuseTimers(HANDLE process, DWORD pid, int count) {
+  return RunProbe(
+      process, pid, [&](velmora_probe::Shared& s) { s.fail_timers = count; },
+      [](const velmora_probe::Shared&) {});
 }
 
 HWND OpenTrayMenu(DWORD pid, HWND clock) {

@@ -31,6 +31,10 @@ std::wstring ProbePath();
 // through a named shared section.
 MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window);
 
+// Makes the clock's next `count` calls of SetTimer fail, through the probe, which then
+// stays in the clock. Returns an error text, empty on success.
+std::string RefuseTimers(HANDLE process, DWORD pid, int count);
+
 inline const std::vector<std::wstring> kMenuCaptions = {
     L"\u6307\u9488\u989C\u8272",  // 指针颜色 hand colour
     L"\u65F6\u9488\u80CC\u666F",  // 时针背景 background picture

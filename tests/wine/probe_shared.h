@@ -1,5 +1,6 @@
 // The request and answer that the driver and velmora_probe.dll exchange through a named
-// shared section: the driver writes `menu`, the DLL fills the rest inside the clock.
+// shared section: the driver writes `menu` (or `fail_timers`), the DLL fills the rest
+// inside the clock.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,10 @@ inline constexpr int kMaxItems = 16;
 inline constexpr int kMaxText = 64;
 
 struct Shared {
+  // With fail_timers > 0 the probe makes the clock's next fail_timers calls of SetTimer
+  // fail and stays loaded; with 0 it reads the menu below and unloads again.
+  std::int32_t fail_timers;
+  std::int32_t refused;  // SetTimer calls refused so far
   std::uint64_t menu;
   std::int32_t answered;
   std::int32_t count;  // GetMenuItemCount's answer, -1 when the handle is no menu

@@ -6,8 +6,13 @@
 //   velmora_driver session   <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver close     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver minimised <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver taskbar   <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver timezone  <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver missing   <velmora.exe> <dir without aquarius.bmp>
+//   velmora_driver timer     <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver exitbox   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
+//   velmora_driver ticklag   <velmora.exe> <dir with aquarius.bmp> <seconds>  (a benchmark)
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
@@ -20,6 +25,7 @@
 #include "tests/wine/driver_windows.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -310,9 +316,14 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   const DWORD pid = clock_proc.Pid();
   HWND clock = nullptr;
   bool ever_seen = false;
+  std::string seen_what;
   auto watch = [&] {
     if (!clock) clock = FindClockWindow(pid);
-    for (HWND w : SeenWindows(pid)) ever_seen = ever_seen || ClassOf(w) != L"#32768";
+    for (HWND w : SeenWindows(pid)) {
+      if (ever_seen || ClassOf(w) == L"#32768") continue;
+      ever_seen = true;
+      seen_what = WindowList({w});
+    }
   };
   const bool ready = WaitFor([&] {
     watch();
@@ -330,7 +341,7 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   });
   if (!Check("started minimised: the tray menu opens", menu != nullptr, "no menu")) return 1;
   Check("started minimised: the clock goes to the tray without showing",
-        !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen");
+        !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen: " + seen_what);
   ChooseMenuItem(pid, menu, 3);  // Show
   const bool shown = WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
   RECT r{};
@@ -342,6 +353,86 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   PostMessageW(clock, WM_CLOSE, 0, 0);
   const auto code = clock_proc.WaitExit();
   Check("started minimised: close ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
+// The desktop shell's "TaskbarCreated" also comes when it keeps every icon (a display
+// scale change, a remote session). The clock must then still hide on minimise; after
+// the icon really was removed, the same message brings it back.
+int Taskbar(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the taskbar test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  if (!Check("tray icon added", WaitFor([&] { return TrayIconPresent(clock); }),
+             "the shell knows no icon 100 of the clock window")) {
+    return 1;
+  }
+  const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+  auto announce_taskbar = [&] {
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(clock, taskbar_created, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+  };
+  auto minimise_hides = [&] {
+    PostMessageW(clock, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    return WaitFor([&] { return TopLevelWindows(pid, true).empty(); });
+  };
+  auto show_again = [&] {
+    PostTray(clock, WM_LBUTTONDBLCLK);
+    return WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
+  };
+
+  announce_taskbar();
+  Check("icon still there after TaskbarCreated that removed none", TrayIconPresent(clock),
+        "the shell knows no icon 100 of the clock window");
+  Check("after TaskbarCreated that removed no icon, minimise still hides the clock",
+        minimise_hides(), "still visible: " + WindowList(TopLevelWindows(pid, true)));
+  Check("double click brings the clock back", show_again(), "not shown within 20 s");
+
+  // The shell lost the icon: as after a restart of the desktop shell.
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof nid;
+  nid.hWnd = clock;
+  nid.uID = static_cast<UINT>(kTrayIconId);
+  Shell_NotifyIconW(NIM_DELETE, &nid);
+  Check("the driver removed the icon", !TrayIconPresent(clock), "the icon is still there");
+  announce_taskbar();
+  Check("TaskbarCreated after the icon was removed adds it again",
+        WaitFor([&] { return TrayIconPresent(clock); }), "no icon within 20 s");
+  Check("minimise hides the clock once the icon is back", minimise_hides(),
+        "still visible: " + WindowList(TopLevelWindows(pid, true)));
+
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close after the taskbar test ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  Check("close removes the icon added again", code && !TrayIconPresent(clock),
+        "the icon is still there");
+  return 0;
+}
+
+// Started with a `TZ` far from the system's zone (as MSYS2 shells set one), the clock
+// still shows the system's local time; the capture is compared as in the session.
+int Timezone(const std::wstring& exe, const std::wstring& dir, const std::wstring& capture_path,
+             const std::wstring& times_path) {
+  ClockProcess clock_proc;
+  if (!clock_proc.Start(exe, dir, SW_SHOWNORMAL, {L"TZ=VLM-09:30"})) {
+    Check("clock starts with TZ set", false,
+          Fmt("cannot start (error %lu)", clock_proc.StartError()));
+    return 1;
+  }
+  HWND clock = nullptr;
+  const bool shown = WaitFor([&] {
+    clock = FindClockWindow(clock_proc.Pid());
+    return clock && IsWindowVisible(clock);
+  });
+  if (!Check("clock starts with TZ set", shown, "no visible clock window")) return 1;
+  CaptureFace(clock, capture_path, times_path);
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends the clock with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
   return 0;
 }
@@ -397,6 +488,89 @@ int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstr
   PostMessageW(clock, WM_CLOSE, 0, 0);
   const auto code = clock_proc.WaitExit();
   Check("clock without a picture closes with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
+// Ending the program while the start-up error box is still open: nothing more comes up
+// on the screen, the clock window least of all, and the process ends with code 0.
+int ExitDuringBox(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  if (!clock_proc.Start(exe, dir)) {
+    Check("clock starts", false,
+          Fmt("cannot start the clock (error %lu)", clock_proc.StartError()));
+    return 1;
+  }
+  const DWORD pid = clock_proc.Pid();
+  HWND box = WaitBox(pid);
+  if (!Check("error box shown at start-up", box != nullptr, "no box within 20 s")) return 1;
+  HWND clock = FindClockWindow(pid);
+  if (!Check("clock window created, hidden, behind the box", clock && !IsWindowVisible(clock),
+             clock ? "the clock is already visible" : "no clock window")) {
+    return 1;
+  }
+  // The close request takes the same way as Exit from the menu.
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  bool seen = false;
+  std::string what;
+  const bool ended = WaitFor(
+      [&] {
+        for (HWND w : SeenWindows(pid)) {
+          if (w == box || ClassOf(w) == L"#32770") continue;
+          if (!seen) what = WindowList({w});
+          seen = true;
+        }
+        return !clock_proc.Running();
+      },
+      kTimeoutMs);
+  const auto code = clock_proc.WaitExit(0);
+  Check("the program ends with exit code 0", ended && code == 0u,
+        !ended ? std::string("still running after 20 s") : Fmt("exit code %lu", code.value_or(0)));
+  Check("nothing but the box is seen before the end", !seen, "seen: " + what);
+  return 0;
+}
+
+// The system refuses the clock's timer for a while: the clock says so once and keeps
+// asking by itself, so the hands move again while its box is still open (nothing else
+// reaches the clock then).
+int TimerRefused(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the timer test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  HandsMove(clock);
+  const std::string error = RefuseTimers(clock_proc.Handle(), pid, 3);
+  if (!Check("the next three timer requests refused", error.empty(), error)) return 1;
+  // A tick out of turn: the second on the face has not ended, so the clock asks for a
+  // timer to the end of it.
+  PostMessageW(clock, WM_TIMER, 1, 0);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (!Check("a refused timer is reported in a box", box != nullptr, "no box within 20 s")) {
+    return 1;
+  }
+  const BoxView v = ReadBox(box);
+  Check("the box reads Not enough timers available.", v.text == L"Not enough timers available.",
+        "read " + Escaped(v.text));
+  // The box opens above the clock, over its face: moved aside, it lets the face be seen.
+  SetWindowPos(box, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WaitFor([&] {
+    RECT r{};
+    GetWindowRect(box, &r);
+    return r.left == 0 && r.top == 0;
+  });
+  // The face uncovered is painted once by itself: only a second change is a tick.
+  Check("the hands move again while the box is open", HandsMove(clock) && HandsMove(clock),
+        "the face did not change in 5 s");
+  int boxes = 0;
+  for (HWND w : TopLevelWindows(pid, true)) boxes += ClassOf(w) == L"#32770" ? 1 : 0;
+  Check("the refusals are reported once", boxes == 1, Fmt("%d boxes open", boxes));
+  DismissBox(pid, box);
+  Check("the hands keep moving after the box", HandsMove(clock), "the face did not change in 5 s");
+  Check("no further box", WaitBox(pid, nullptr, 0) == nullptr);
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends the clock with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
   return 0;
 }
@@ -637,9 +811,63 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   return 0;
 }
 
+// Measures, for the benchmarks, how late the face on screen changes after each second
+// boundary: samples the screen over the face as fast as it can for `seconds` and
+// prints the median and 90th percentile lag and the seconds skipped or shown twice.
+int TickLag(const std::wstring& exe, const std::wstring& dir, int seconds) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the tick measurement");
+  if (!s) return 1;
+  HWND clock = s->clock;
+  auto now_ms = [] {  // milliseconds of the system clock
+    FILETIME ft{};
+    GetSystemTimePreciseAsFileTime(&ft);
+    ULARGE_INTEGER t{};
+    t.LowPart = ft.dwLowDateTime;
+    t.HighPart = ft.dwHighDateTime;
+    return static_cast<double>(t.QuadPart) / 10000.0;
+  };
+  HandsMove(clock);  // past the start-up
+  std::vector<double> changes;
+  auto last = CaptureClient(clock);
+  const double end = now_ms() + seconds * 1000.0;
+  for (double t = now_ms(); t < end && last; t = now_ms()) {
+    auto img = CaptureClient(clock);
+    if (!img) break;
+    if (!SameImage(*img, *last)) changes.push_back(t);
+    last = std::move(img);
+  }
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  clock_proc.WaitExit();
+  if (changes.size() < 3) return Check("tick lag measured", false, "too few changes seen"), 1;
+  // Each change belongs to the nearest boundary; the first and last seconds are cut.
+  std::vector<double> lags;
+  const long long first = static_cast<long long>(std::llround(changes.front() / 1000.0)) + 1;
+  const long long final = static_cast<long long>(std::llround(changes.back() / 1000.0)) - 1;
+  std::vector<int> per_second(static_cast<size_t>(std::max(0LL, final - first + 1)), 0);
+  for (double c : changes) {
+    const long long b = std::llround(c / 1000.0);
+    if (b < first || b > final) continue;
+    ++per_second[static_cast<size_t>(b - first)];
+    lags.push_back(c - static_cast<double>(b) * 1000.0);
+  }
+  std::sort(lags.begin(), lags.end());
+  const int skipped = static_cast<int>(std::count(per_second.begin(), per_second.end(), 0));
+  const int doubled = static_cast<int>(
+      std::count_if(per_second.begin(), per_second.end(), [](int n) { return n > 1; }));
+  std::printf(
+      "tick lag over %zu seconds: median %.1f ms, 90th percentile %.1f ms, "
+      "skipped %d, shown twice %d\n",
+      per_second.size(), lags.empty() ? 0.0 : lags[lags.size() / 2],
+      lags.empty() ? 0.0 : lags[lags.size() * 9 / 10], skipped, doubled);
+  return Check("tick lag measured", !lags.empty()), 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: velmora_driver session|close|missing|notbitmap|compare|dialogs ...\n");
+               "usage: velmora_driver "
+               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+               "dialogs ...\n");
   return 100;
 }
 
@@ -653,6 +881,20 @@ int main(int argc, char** argv) {
     Session(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "close" && argc == 4) {
     Close(arg(2), arg(3));
+  } else if (mode == "taskbar" && argc == 4) {
+    g_prefix = "taskbar: ";
+    Taskbar(arg(2), arg(3));
+  } else if (mode == "timezone" && argc == 6) {
+    g_prefix = "TZ set: ";
+    Timezone(arg(2), arg(3), arg(4), arg(5));
+  } else if (mode == "ticklag" && argc == 5) {
+    TickLag(arg(2), arg(3), std::atoi(argv[4]));
+  } else if (mode == "exitbox" && argc == 4) {
+    g_prefix = "exit during the start-up box: ";
+    ExitDuringBox(arg(2), arg(3));
+  } else if (mode == "timer" && argc == 4) {
+    g_prefix = "timer refused: ";
+    TimerRefused(arg(2), arg(3));
   } else if (mode == "minimised" && argc == 4) {
     Minimised(arg(2), arg(3));
   } else if (mode == "missing" && argc == 4) {
