@@ -164,6 +164,15 @@ if wanted dialogs; then
     "$work/dialogs/picture.txt" --color 00C800 --picture "$work/picture.bmp"
 fi
 
+if wanted preview; then
+  echo "==> the picture dialog's preview through a folder with a 10000 x 10000 bitmap"
+  mkdir -p "$work/pictures"
+  cp "$work/good/aquarius.bmp" "$work/pictures/"
+  cp tests/wine/fixtures/picture.bmp "$work/pictures/a-small.bmp"
+  run_driver preview "$exe" "$work/pictures"
+  rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
+fi
+
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

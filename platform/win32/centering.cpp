@@ -1,5 +1,7 @@
 #include "platform/win32/centering.h"
 
+#include "platform/win32/callback_guard.h"
+
 namespace velmora::win32 {
 namespace {
 
@@ -9,17 +11,17 @@ thread_local TCenterNextDialog* t_centering = nullptr;
 // box: MessageBoxW places it itself before activating it) and unhooks at once, so no
 // later window on this thread is touched.
 LRESULT CALLBACK CenteringProc(int code, WPARAM wParam, LPARAM lParam) {
-  TCenterNextDialog* pending = t_centering;
-  if (code == HCBT_ACTIVATE && pending && pending->Hooked()) {
+  Guarded(0, [&] {
+    TCenterNextDialog* pending = t_centering;
+    if (code != HCBT_ACTIVATE || !pending || !pending->Hooked()) return 0;
     HWND window = reinterpret_cast<HWND>(wParam);
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
-    if (lstrcmpW(className, L"#32770") == 0) {
-      CenterOnScreen(window, pending->Owner());
-      pending->Unhook();
-      return 0;
-    }
-  }
+    if (lstrcmpW(className, L"#32770") != 0) return 0;
+    CenterOnScreen(window, pending->Owner());
+    pending->Unhook();
+    return 0;
+  });
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 

@@ -22,6 +22,10 @@ class TWin32Dialogs {
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state);
 
  private:
+  // Reports, once the outermost box or dialog has closed, an error that one of their
+  // callbacks caught instead of letting it unwind through the system's frames.
+  void ReportEscapedError();
+
   const TWin32Application& application_;
   const TWin32ClockWindow& clock_window_;
 };

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture_preview.h"
+#include "platform/win32/callback_guard.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/large_view.h"
 #include "platform/win32/preview_picture.h"
@@ -125,12 +127,11 @@ HWND CreateChild(HWND dlg, const wchar_t* windowClass, const wchar_t* text, DWOR
   return child;
 }
 
-UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+UINT_PTR HandleHookMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
       auto* panel = reinterpret_cast<TPreviewPanel*>(ofn->lCustData);
-      SetWindowLongPtrW(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(panel));
       // The template is exactly the standard controls' marker plus the panel's
       // column, so the column's width is what the template adds to the marker.
       RECT client{};
@@ -190,6 +191,37 @@ UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM 
     }
     default:
       return 0;
+  }
+}
+
+UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The panel is known from WM_INITDIALOG on, the first message the hook handles.
+  if (message == WM_INITDIALOG) {
+    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+    SetWindowLongPtrW(dlg, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
+  }
+  try {
+    return HandleHookMessage(dlg, message, wParam, lParam);
+  } catch (...) {
+    // A preview that failed says so in its size line, where the user is looking; the
+    // dialog stays usable. Without the line yet, it is reported after the dialog.
+    std::string text = CurrentErrorText();
+    TPreviewPanel* panel = PanelOf(dlg);
+    if (panel && panel->label) {
+      std::wstring wide;
+      try {
+        wide = Utf8ToWide(text);
+      } catch (...) {
+        wide = L"Out of memory";
+      }
+      panel->picture.Clear();
+      SetWindowTextW(panel->label, wide.c_str());
+      EnableWindow(panel->button, FALSE);
+      InvalidateRect(panel->box, nullptr, TRUE);
+    } else {
+      KeepEscapedError(std::move(text));
+    }
+    return 0;
   }
 }
 

@@ -86,4 +86,33 @@ std::string BoxAboveClock(HWND box, HWND clock) {
       (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
 }
 
+bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_t height) {
+  const std::uint32_t row = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint64_t data = std::uint64_t{row} * static_cast<std::uint32_t>(height);
+  const std::uint64_t total = 54 + data;
+  std::uint8_t header[54] = {'B', 'M'};
+  auto put = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(2, static_cast<std::uint32_t>(total));
+  put(10, 54);
+  put(14, 40);
+  put(18, static_cast<std::uint32_t>(width));
+  put(22, static_cast<std::uint32_t>(height));
+  header[26] = 1;   // planes
+  header[28] = 24;  // bits per pixel
+  put(34, static_cast<std::uint32_t>(data));
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(total);
+  const bool ok = WriteFile(f, header, sizeof header, &written, nullptr) &&
+                  written == sizeof header && SetFilePointerEx(f, end, nullptr, FILE_BEGIN) &&
+                  SetEndOfFile(f);
+  CloseHandle(f);
+  return ok;
+}
+
 }  // namespace velmora_driver

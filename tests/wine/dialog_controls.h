@@ -49,4 +49,8 @@ int CountOnScreen(HWND clock, std::uint32_t rgb);
 // does, else what lies there instead.
 std::string BoxAboveClock(HWND box, HWND clock);
 
+// Writes a 24-bit bitmap file of width x height whose pixel data is never written: the
+// file system keeps the gap sparse, so a huge picture costs only its header on disk.
+bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_t height);
+
 }  // namespace velmora_driver

@@ -11,6 +11,7 @@
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
+//   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
 //
 // This file holds the scenarios, each a list of user actions and checks; the helpers
 // they use (screen capture, boxes, menus, the clock process, waiting and counting)
@@ -18,6 +19,8 @@
 // the clock "settle". The one negative check (a right click opens nothing) is made observable by
 // queueing a message behind it whose effect can be seen.
 #include "tests/wine/driver_windows.h"
+// commctrl.h needs windows.h first
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -637,9 +640,84 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   return 0;
 }
 
+HWND ChildOfClass(HWND dlg, const wchar_t* cls) {
+  for (HWND c : Children(dlg)) {
+    if (_wcsicmp(ClassOf(c).c_str(), cls) == 0) return c;
+  }
+  return nullptr;
+}
+
+// The preview panel's size line and its "Show larger" button.
+constexpr int kPreviewSizeLine = 0x7A01;
+constexpr int kPreviewLargeButton = 0x7A03;
+
+// Moving through a folder in the picture dialog: a small bitmap previews; a
+// 10000 x 10000 one shows its size alone, and neither the dialog nor the clock stalls.
+int Preview(const std::wstring& exe, const std::wstring& dir) {
+  const std::wstring large = dir + L"\\b-large.bmp";
+  if (!Check("a 10000 x 10000 bitmap written sparse", WriteSparseBitmap(large, 10000, 10000))) {
+    return 1;
+  }
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the preview test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  HWND dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+
+  // The dialog starts in the clock's folder: aquarius.bmp, a-small.bmp, b-large.bmp.
+  HWND list = ChildOfClass(dlg, L"SysListView32");
+  DWORD_PTR items = 0;
+  const bool listed =
+      list && WaitFor([&] {
+        SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &items);
+        return items == 3;
+      });
+  if (!Check("the folder of pictures shows in the dialog", listed,
+             list ? Fmt("%llu files listed", static_cast<unsigned long long>(items))
+                  : std::string("no file list"))) {
+    return 1;
+  }
+  HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
+  HWND larger = FindChild(dlg, kPreviewLargeButton, L"Button");
+  if (!Check("the preview panel is there", size_line && larger, "no size line or button")) return 1;
+
+  // Home selects the first file, the small picture; End the large one.
+  PostKey(list, VK_HOME);
+  const bool small_shown = WaitFor([&] {
+    const std::wstring t = TextOf(size_line);
+    return !t.empty() && t != L"(none)" && IsWindowEnabled(larger);
+  });
+  Check("a small bitmap previews, \"Show larger\" enabled", small_shown,
+        "size line reads " + Escaped(TextOf(size_line)));
+  PostKey(list, VK_END);
+  const bool large_sized = WaitFor([&] { return TextOf(size_line) == L"10000 x 10000"; });
+  Check("the large bitmap's size line reads 10000 x 10000", large_sized,
+        "size line reads " + Escaped(TextOf(size_line)));
+  Check("the large bitmap is not decoded: \"Show larger\" disabled",
+        large_sized && !IsWindowEnabled(larger), "the button is enabled");
+  Check("the clock keeps ticking while the dialog moves through large pictures", HandsMove(clock),
+        "the face did not change in 5 s");
+  DWORD_PTR answer = 0;
+  Check("the dialog answers at once after the large bitmap",
+        SendMessageTimeoutW(dlg, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0,
+        "no answer within 5 s");
+  PressButton(dlg, IDCANCEL);
+  Check("Cancel closes the picture dialog", WaitGone(dlg));
+
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit after the preview ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
-               "usage: velmora_driver session|close|missing|notbitmap|compare|dialogs ...\n");
+               "usage: velmora_driver session|close|minimised|missing|notbitmap|compare|dialogs|"
+               "preview ...\n");
   return 100;
 }
 
@@ -669,6 +747,9 @@ int main(int argc, char** argv) {
   } else if (mode == "dialogs" && argc == 7) {
     g_prefix = "dialogs: ";
     Dialogs(arg(2), arg(3), arg(4), arg(5), arg(6));
+  } else if (mode == "preview" && argc == 4) {
+    g_prefix = "preview: ";
+    Preview(arg(2), arg(3));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
