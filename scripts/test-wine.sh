@@ -6,7 +6,8 @@
 #
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
-# and VELMORA_WINE_ONLY="session dialogs" runs only the named groups.
+# and VELMORA_WINE_ONLY="session dialogs" runs only the named groups. The smallscreen
+# group runs on a 1280 x 800 display of its own, after the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -171,6 +172,14 @@ if wanted preview; then
   cp tests/wine/fixtures/picture.bmp "$work/pictures/a-small.bmp"
   run_driver preview "$exe" "$work/pictures"
   rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
+fi
+
+# Groups that need another screen run last: the display is started anew for them.
+if wanted smallscreen; then
+  echo "==> dialogs and boxes on a 1280 x 800 screen"
+  wine_env_restart_display 1280x800x24
+  cp tests/wine/fixtures/picture.bmp "$work/"
+  run_driver smallscreen "$exe" "$work/good" "$work/picture.bmp"
 fi
 
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"

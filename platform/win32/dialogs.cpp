@@ -12,7 +12,8 @@ namespace velmora::win32 {
 void TWin32Dialogs::ShowErrorBox(const std::string& text) {
   {
     TModalScope scope(application_.Handle(), clock_window_.Handle());
-    ShowErrorMessage(application_.Handle(), Utf8ToWide(application_.Title()), Utf8ToWide(text));
+    ShowErrorMessage(application_.Handle(), clock_window_.Handle(),
+                     Utf8ToWide(application_.Title()), Utf8ToWide(text));
   }
   ReportEscapedError();
 }
@@ -20,7 +21,8 @@ void TWin32Dialogs::ShowErrorBox(const std::string& text) {
 void TWin32Dialogs::ShowMessage(const std::string& text) {
   {
     TModalScope scope(application_.Handle(), clock_window_.Handle());
-    ShowCenteredMessage(application_.Handle(), Utf8ToWide(application_.Title()), Utf8ToWide(text));
+    ShowCenteredMessage(application_.Handle(), clock_window_.Handle(),
+                        Utf8ToWide(application_.Title()), Utf8ToWide(text));
   }
   ReportEscapedError();
 }
@@ -29,7 +31,7 @@ bool TWin32Dialogs::ExecuteColorDialog(TColorDialogState& state) {
   bool confirmed = false;
   {
     TModalScope scope(application_.Handle(), clock_window_.Handle());
-    confirmed = RunColorDialog(application_.Handle(), state);
+    confirmed = RunColorDialog(application_.Handle(), clock_window_.Handle(), state);
   }
   ReportEscapedError();
   return confirmed;
@@ -39,7 +41,7 @@ bool TWin32Dialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   bool confirmed = false;
   {
     TModalScope scope(application_.Handle(), clock_window_.Handle());
-    confirmed = RunOpenPictureDialog(application_.Handle(), state);
+    confirmed = RunOpenPictureDialog(application_.Handle(), clock_window_.Handle(), state);
   }
   ReportEscapedError();
   return confirmed;

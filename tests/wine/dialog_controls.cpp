@@ -86,6 +86,58 @@ std::string BoxAboveClock(HWND box, HWND clock) {
       (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
 }
 
+bool UncoverClock(HWND dlg) {
+  SetWindowPos(dlg, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return WaitFor(
+      [&] {
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        return r.left == 0 && r.top == 0;
+      },
+      5000);
+}
+
+HWND KeyboardFocusOf(HWND w) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+namespace {
+
+RECT WorkArea(HWND w) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
+}  // namespace
+
+std::string InsideScreen(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  const RECT area = WorkArea(w);
+  if (r.left >= area.left && r.top >= area.top && r.right <= area.right &&
+      r.bottom <= area.bottom) {
+    return {};
+  }
+  return "window " + RectText(r) + " outside the work area " + RectText(area);
+}
+
+std::string CentredOnScreen(HWND w) {
+  const std::string outside = InsideScreen(w);
+  if (!outside.empty()) return outside;
+  RECT r{};
+  GetWindowRect(w, &r);
+  const RECT area = WorkArea(w);
+  const long dx = (r.left - area.left) - (area.right - r.right);
+  const long dy = (r.top - area.top) - (area.bottom - r.bottom);
+  if (std::labs(dx) <= 1 && std::labs(dy) <= 1) return {};
+  return "window " + RectText(r) + " not centred on the work area " + RectText(area);
+}
+
 bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_t height) {
   const std::uint32_t row = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
   const std::uint64_t data = std::uint64_t{row} * static_cast<std::uint32_t>(height);

@@ -12,6 +12,7 @@
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
 //   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
+//   velmora_driver smallscreen <velmora.exe> <dir with aquarius.bmp> <picture.bmp>
 //
 // This file holds the scenarios, each a list of user actions and checks; the helpers
 // they use (screen capture, boxes, menus, the clock process, waiting and counting)
@@ -480,6 +481,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
     const std::string under = BoxAboveClock(dlg, clock);
     Check("colour dialog shows above the clock", under.empty(), under);
   }
+  UncoverClock(dlg);
   Check("clock keeps ticking while the colour dialog is open", HandsMove(clock),
         "the face did not change in 5 s");
   PressButton(dlg, IDCANCEL);
@@ -640,6 +642,11 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   return 0;
 }
 
+HWND FileNameBox(HWND dlg) {
+  HWND e = FindChild(dlg, kFileNameBox, L"Edit");
+  return e ? e : FindChild(dlg, kFileNameEditOld, L"Edit");
+}
+
 HWND ChildOfClass(HWND dlg, const wchar_t* cls) {
   for (HWND c : Children(dlg)) {
     if (_wcsicmp(ClassOf(c).c_str(), cls) == 0) return c;
@@ -697,6 +704,7 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
         "size line reads " + Escaped(TextOf(size_line)));
   Check("the large bitmap is not decoded: \"Show larger\" disabled",
         large_sized && !IsWindowEnabled(larger), "the button is enabled");
+  UncoverClock(dlg);
   Check("the clock keeps ticking while the dialog moves through large pictures", HandsMove(clock),
         "the face did not change in 5 s");
   DWORD_PTR answer = 0;
@@ -714,10 +722,89 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// On a small screen every dialog and box opens wholly on it, centred; the picture
+// dialog takes typed names at once.
+int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wstring& picture) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts on the small screen");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  constexpr std::uint32_t kPictureRgb = 0xFADC28;  // the fixture picture's one colour
+  Check("the screen is 1280 x 800",
+        GetSystemMetrics(SM_CXSCREEN) == 1280 && GetSystemMetrics(SM_CYSCREEN) == 800,
+        Fmt("%d x %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+
+  HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+  if (Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) {
+    const std::string placed = CentredOnScreen(dlg);
+    Check("colour dialog centred on the screen, wholly on it", placed.empty(), placed);
+    PressButton(dlg, kColorDefineCustom);
+    WaitFor([&] { return IsWindowVisible(GetDlgItem(dlg, kColorGreen)) != FALSE; }, 5000);
+    const std::string full = InsideScreen(dlg);
+    Check("colour dialog in its full form stays on the screen", full.empty(), full);
+    PressButton(dlg, IDCANCEL);
+    WaitGone(dlg);
+  }
+
+  dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  {
+    const std::string placed = CentredOnScreen(dlg);
+    Check("picture dialog centred on the screen, wholly on it", placed.empty(), placed);
+    HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
+    HWND larger = FindChild(dlg, kPreviewLargeButton, L"Button");
+    const std::string panel = !size_line || !larger
+                                  ? std::string("no preview panel")
+                                  : InsideScreen(size_line) + InsideScreen(larger);
+    Check("the preview and \"Show larger\" lie on the screen", panel.empty(), panel);
+  }
+  HWND name = FileNameBox(dlg);
+  HWND focus = nullptr;
+  const bool in_name = WaitFor(
+      [&] {
+        focus = KeyboardFocusOf(dlg);
+        return name && focus && (focus == name || IsChild(name, focus));
+      },
+      5000);
+  Check("the keyboard starts in the File name box", in_name,
+        "focus on " + (focus ? WindowList({focus}) + Utf8(ClassOf(focus)) : std::string("none")));
+  // Typed where the keyboard is, as the user's keys would go.
+  if (focus) {
+    PostMessageW(focus, EM_SETSEL, 0, -1);
+    for (wchar_t c : picture) PostMessageW(focus, WM_CHAR, static_cast<WPARAM>(c), 1);
+    WaitFor([&] { return TextOf(focus) == picture; }, 5000);
+    PostKey(focus, VK_RETURN);
+  }
+  Check("a typed name and Enter open the picture",
+        WaitGone(dlg) && WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; }),
+        Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
+  if (IsWindowVisible(dlg)) {
+    PressButton(dlg, IDCANCEL);
+    WaitGone(dlg);
+  }
+
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 2);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (Check("About opens a box", box != nullptr, "no box")) {
+    const std::string placed = CentredOnScreen(box);
+    Check("About box centred on the screen, wholly on it", placed.empty(), placed);
+    DismissBox(pid, box);
+  }
+
+  menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit on the small screen ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver session|close|minimised|missing|notbitmap|compare|dialogs|"
-               "preview ...\n");
+               "preview|smallscreen ...\n");
   return 100;
 }
 
@@ -750,6 +837,9 @@ int main(int argc, char** argv) {
   } else if (mode == "preview" && argc == 4) {
     g_prefix = "preview: ";
     Preview(arg(2), arg(3));
+  } else if (mode == "smallscreen" && argc == 5) {
+    g_prefix = "small screen: ";
+    SmallScreen(arg(2), arg(3), arg(4));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
