@@ -43,7 +43,10 @@ class IClockWindow {
   // Size of the whole virtual desktop, all monitors.
   virtual TPoint VirtualDesktopSize() const = 0;
 
-  // The timer: one shot, re-armed by each tick. Throws "Not enough timers available".
+  // The timer: one shot, re-armed by each tick; a new arm replaces a pending one. When
+  // the system gives no timer this throws "Not enough timers available" and keeps the
+  // request: the backend tries again on its own until the system gives one, so the
+  // tick still comes though nothing else reaches the clock.
   virtual void ArmTimer(unsigned delayMs) = 0;
 };
 

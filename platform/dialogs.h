@@ -36,6 +36,9 @@ class IDialogs {
   virtual bool ExecuteColorDialog(TColorDialogState& state) = 0;
   // True when confirmed; then state.FileName holds the full path and FilterIndex the entry.
   virtual bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) = 0;
+  // While one of the clock's boxes or dialogs is open (the platform's own error box
+  // included), brings it to the front and returns true; false when none is open.
+  virtual bool BringOpenDialogToFront() = 0;
 };
 
 }  // namespace velmora

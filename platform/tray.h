@@ -33,12 +33,15 @@ struct TNotifyIconData {
   std::array<char, 64> szTip{};  // zero-terminated, at most 63 bytes of text
 };
 
-enum class TNotifyAction { Add, Delete };
+// Add fails for an icon the shell already has; Modify succeeds only for an icon it
+// has. Together they tell an icon that is still there from one that is gone.
+enum class TNotifyAction { Add, Modify, Delete };
 
 class ITray {
  public:
   virtual ~ITray() = default;
 
+  // True when the shell did what was asked.
   virtual bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) = 0;
   virtual TPoint CursorPos() const = 0;
   // Brings the clock's window to the foreground so a click elsewhere closes the menu.

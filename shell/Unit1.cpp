@@ -18,7 +18,7 @@ namespace velmora {
 
 unsigned NextTickDelayMs(TDateTime now) {
   const unsigned ms = DecodeTime(now).MSec;  // 0..999
-  return 1000U - ms + TickLeadMs;
+  return 1000U - ms;
 }
 
 const char* VelmoraVersion() {
@@ -47,7 +47,7 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
     : platform_(platform),
       time_(std::move(time)),
       start_picture_(std::move(startPicture)),
-      face_(time_) {
+      face_(FaceClock()) {
   const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
   caption_ = form.String("Caption");
   left_ = form.Integer("Left");
@@ -78,6 +78,21 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
   OpenPictureDialog1.Filter = OpenPictureFilter;
 }
 
+TimeSource TForm1::FaceClock() {
+  return [this] {
+    const TDateTime t = time_();
+    if (painting_ && !paint_reading_) paint_reading_ = t;
+    return t;
+  };
+}
+
+bool TForm1::SecondShown(TDateTime now) const {
+  if (!shown_reading_) return false;
+  const TTimeFields a = DecodeTime(now);
+  const TTimeFields b = DecodeTime(*shown_reading_);
+  return a.Hour == b.Hour && a.Min == b.Min && a.Sec == b.Sec;
+}
+
 template <class F>
 void TForm1::Reported(F&& f) {
   try {
@@ -85,6 +100,17 @@ void TForm1::Reported(F&& f) {
   } catch (const std::exception& e) {
     platform_.ShowErrorBox(ErrorBoxText(e.what()));
   }
+  ReportPaintFailure();
+}
+
+void TForm1::ReportPaintFailure() {
+  if (paint_failure_.empty()) return;
+  std::string text = std::exchange(paint_failure_, {});
+  // A paint that keeps failing fails at every tick and at every exposure, the box's
+  // own among them: one box says it.
+  if (text == paint_failure_reported_) return;
+  paint_failure_reported_ = text;
+  platform_.ShowErrorBox(text);
 }
 
 void TForm1::CreateForm() {
@@ -104,7 +130,7 @@ void TForm1::CreationSequence() {
   const int cx = frame + size.ClientWidth / 2;
   const int cy = (size.Height - size.ClientHeight) - frame + size.ClientHeight / 2;
   // The layers follow the real client size, which may differ from the design size.
-  face_ = ClockFace(time_, size.ClientWidth, size.ClientHeight);
+  face_ = ClockFace(FaceClock(), size.ClientWidth, size.ClientHeight);
 
   platform_.MakeApplicationToolWindow();
   platform_.SetFormEllipticRegion(
@@ -115,6 +141,8 @@ void TForm1::CreationSequence() {
   // then drawn over a plain square and the rest of the start goes on.
   face_.BackBitmap = TBitmap{};
   Reported([this] { face_.BackBitmap.LoadFromFile(start_picture_); });
+  // Exit, or a close request, may come while the box is open: the program is ending.
+  if (ending_) return;
   face_.DrawDial();
 
   ArmNextTick();  // enables Timer1; "Not enough timers available" ends the sequence here
@@ -132,21 +160,45 @@ void TForm1::AddTrayIcon() {
   TrayIconData.hIcon = platform_.ApplicationIcon();
   SetTrayTip(TrayIconData, platform_.ApplicationTitle());
   tray_filled_ = true;
-  icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
+  icon_shown_ = AddOrFindTrayIcon();
+}
+
+bool TForm1::AddOrFindTrayIcon() {
+  if (platform_.NotifyIcon(TNotifyAction::Add, TrayIconData)) return true;
+  // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
+  // comes when the display scale changes or a remote session connects, with every
+  // icon still in place. A modify succeeds only for an icon that is there.
+  return platform_.NotifyIcon(TNotifyAction::Modify, TrayIconData);
 }
 
 bool TForm1::EnsureTrayIcon() {
-  if (!icon_shown_ && tray_filled_ && !ending_) {
-    icon_shown_ = platform_.NotifyIcon(TNotifyAction::Add, TrayIconData);
-  }
+  if (!icon_shown_ && tray_filled_ && !ending_) icon_shown_ = AddOrFindTrayIcon();
   return icon_shown_;
 }
 
 void TForm1::ArmNextTick() {
-  platform_.ArmTimer(NextTickDelayMs(time_()));
+  const unsigned delay = NextTickDelayMs(time_());
+  try {
+    platform_.ArmTimer(delay);
+  } catch (const std::exception&) {
+    // The tick stays owed: the next event the clock gets tries again, and so does the
+    // backend on its own. A refusal is reported once, not at every retry.
+    timer_owed_ = true;
+    if (timer_refusal_reported_) return;
+    timer_refusal_reported_ = true;
+    throw;
+  }
+  timer_owed_ = false;
+  timer_refusal_reported_ = false;
+}
+
+void TForm1::RetryOwedTick() {
+  if (timer_owed_ && !ending_) Reported([this] { ArmNextTick(); });
 }
 
 void TForm1::Show() {
+  // Between Exit and the end of the loop nothing may come up on the screen.
+  if (ending_) return;
   if (!placed_) {
     // Centred on the whole virtual desktop counted from the screen origin; a desktop
     // smaller than the window puts it at 0 on that axis.
@@ -174,9 +226,16 @@ void TForm1::exit1Click() {
 }
 
 void TForm1::Timer1Timer() {
-  // The timer is one-shot and re-armed from the reading after the paint, aimed just
-  // past the next second boundary, so each second of the clock shows exactly once.
-  // It is re-armed even when the paint fails, or the clock would stop for good.
+  // The timer is one-shot, aimed at the next second boundary and re-armed from the
+  // reading after the paint, so the face changes as the second does. A system timer
+  // may also fire a little early: while the second on the face has not ended, wait
+  // for the rest of it rather than draw it again. So no second shows twice, and
+  // none is skipped unless no tick at all fell within it.
+  if (SecondShown(time_())) {
+    ArmNextTick();
+    return;
+  }
+  // Re-armed even when the paint fails, or the clock would stop for good.
   try {
     face_.Timer1Timer(*this);
   } catch (...) {
@@ -189,6 +248,7 @@ void TForm1::Timer1Timer() {
 void TForm1::Repaint(TLayer /*layer*/) {
   // The layers share one rectangle: repainting either recomposes the whole face.
   platform_.RepaintForm();
+  ReportPaintFailure();
 }
 
 void TForm1::PaintBox1Paint(TCanvas& canvas) {
@@ -200,6 +260,7 @@ void TForm1::PaintBox2Paint(TCanvas& canvas) {
 }
 
 void TForm1::open1Click() {
+  if (ending_) return;
   Show();
   platform_.ShowApplicationWindow(SW_SHOWNORMAL_CMD);
 }
@@ -240,7 +301,21 @@ void TForm1::N1Click() {
 }
 
 void TForm1::OnPaint(TBitmap& surface) {
-  Reported([&] { face_.PaintFace(surface); });
+  // Trap: a box opened here would run its own message loop between the system's
+  // begin and end of painting. The failure waits for the paint to end: the repaint
+  // that asked for it, or else the next event, reports it.
+  painting_ = true;
+  paint_reading_.reset();
+  try {
+    face_.PaintFace(surface);
+    shown_reading_ = paint_reading_;
+    // Painting works again: a failure still waiting is stale, and a new one is news.
+    paint_failure_.clear();
+    paint_failure_reported_.clear();
+  } catch (const std::exception& e) {
+    paint_failure_ = ErrorBoxText(e.what());
+  }
+  painting_ = false;
 }
 
 void TForm1::OnTimer() {
@@ -248,7 +323,13 @@ void TForm1::OnTimer() {
 }
 
 void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32_t lParam) {
+  RetryOwedTick();
   Reported([&] {
+    if (lParam != TrayLButtonDown && lParam != TrayLButtonDblClk) return;
+    // While a box or dialog of the clock is open, a click on the icon is the user
+    // looking for it. The menu or the clock would come above it (the clock is always
+    // on top), and the menu could start a second dialog over the first.
+    if (platform_.BringOpenDialogToFront()) return;
     if (lParam == TrayLButtonDown) {
       // Foreground first, or the menu would not close on a click elsewhere.
       platform_.SetForegroundForm();
@@ -260,6 +341,7 @@ void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32
 }
 
 void TForm1::OnMenuCommand(int index) {
+  RetryOwedTick();
   Reported([&] {
     if (index < 0 || static_cast<std::size_t>(index) >= menu_handlers_.size()) return;
     (this->*menu_handlers_[static_cast<std::size_t>(index)])();
@@ -271,13 +353,16 @@ void TForm1::OnClose() {
 }
 
 void TForm1::OnMinimize() {
+  RetryOwedTick();
   if (!minimize_hooked_) return;
   Reported([this] { HideToTray(); });
 }
 
 void TForm1::OnTaskbarCreated() {
+  RetryOwedTick();
   Reported([this] {
-    // The new taskbar has none of the old icons: add ours again.
+    // A taskbar built anew has none of the old icons: add ours again, unless it is
+    // still there.
     if (!tray_filled_ || ending_) return;
     icon_shown_ = false;
     if (!EnsureTrayIcon() && !platform_.FormVisible()) open1Click();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,8 @@ inline constexpr char OpenPictureFilter[] =
     "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|"
     "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
 
-// Each tick is aimed this far past the next second boundary, so a timer that fires a
-// little early or late still lands inside the second it is meant to show.
-inline constexpr unsigned TickLeadMs = 20;
-
-// Delay from the reading `now` to TickLeadMs past the next second boundary.
+// Delay from the reading `now` to the next second boundary; a reading right on one
+// waits for the one after.
 unsigned NextTickDelayMs(TDateTime now);
 
 // The version and the About text, with the version CMake passes in.
@@ -40,6 +38,9 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // Reads the embedded form description; throws EVelmoraError if it is malformed.
   explicit TForm1(IPlatform& platform, TimeSource time = &Time,
                   std::string startPicture = StartPictureFile);
+  // The face's clock reports its readings back to this object.
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
 
   // Application.CreateForm: creates the hidden window from the form description,
   // then runs FormCreate.
@@ -75,6 +76,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   const std::vector<std::string>& MenuCaptions() const { return menu_captions_; }
   bool MinimizeHooked() const { return minimize_hooked_; }
   bool TrayIconShown() const { return icon_shown_; }
+  // Exit or close has run: the loop is told to end, and nothing shows any more.
+  bool Ending() const { return ending_; }
 
   TNotifyIconData TrayIconData;
   TColorDialogState ColorDialog1;
@@ -84,13 +87,26 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   using Handler = void (TForm1::*)();
 
   void Repaint(TLayer layer) override;
+  // Runs an event handler and reports what escapes it, then any paint failure that
+  // waits for a report.
   template <class F>
   void Reported(F&& f);
+  void ReportPaintFailure();
   void CreationSequence();
+  // The face's clock: time_, noting the reading each paint draws its second hand from.
+  TimeSource FaceClock();
+  // True when the second of `now` is the one the face shows already.
+  bool SecondShown(TDateTime now) const;
   void AddTrayIcon();
+  // Adds the icon; true when it is in the tray afterwards, added now or already there.
+  bool AddOrFindTrayIcon();
   // Adds the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();
+  // Arms the timer for the next tick. A refusal leaves the tick owed and throws the
+  // first time only.
   void ArmNextTick();
+  // Arms an owed tick again, if there is one.
+  void RetryOwedTick();
 
   IPlatform& platform_;
   TimeSource time_;
@@ -111,6 +127,13 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool minimize_hooked_ = false;
   bool placed_ = false;
   bool ending_ = false;
+  bool timer_owed_ = false;
+  bool timer_refusal_reported_ = false;
+  bool painting_ = false;
+  std::optional<TDateTime> paint_reading_;  // the current paint's first reading
+  std::optional<TDateTime> shown_reading_;  // that of the last paint that succeeded
+  std::string paint_failure_;               // from a paint, not reported yet
+  std::string paint_failure_reported_;      // cleared by a paint that succeeds
 };
 
 }  // namespace velmora

@@ -28,11 +28,14 @@ int VelmoraMain(IPlatform& platform, const TShellOptions& options) {
   form->CreateForm();
 
   // A start in the minimised show state goes straight to the tray; the window is
-  // then placed when it is first shown from there.
-  if (platform.StartupShowCommand() == SW_SHOWMINNOACTIVE_CMD) {
-    platform.MinimizeApplication();
-  } else {
-    form->Show();
+  // then placed when it is first shown from there. Ended during the creation (Exit
+  // while its error box was open), the loop only takes the quit request.
+  if (!form->Ending()) {
+    if (platform.StartupShowCommand() == SW_SHOWMINNOACTIVE_CMD) {
+      platform.MinimizeApplication();
+    } else {
+      form->Show();
+    }
   }
   platform.RunMessageLoop();
   // The platform dispatches nothing to the form once its loop has returned.

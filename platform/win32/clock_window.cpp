@@ -150,6 +150,7 @@ void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
   // The same id replaces a pending timer. The system raises delays below
   // USER_TIMER_MINIMUM (10 ms) to that minimum.
   if (SetTimer(form_, kClockTimerId, delayMs, nullptr) == 0) {
+    // The retry on its own that the interface promises is still to come on this side.
     throw EVelmoraError("Not enough timers available");
   }
 }

@@ -47,6 +47,16 @@ bool TWin32Dialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   return confirmed;
 }
 
+bool TWin32Dialogs::BringOpenDialogToFront() {
+  if (!TModalScope::Active()) return false;
+  // Every box and dialog of the clock is owned by the application window.
+  const HWND open = GetLastActivePopup(application_.Handle());
+  if (open != nullptr && open != application_.Handle() && open != clock_window_.Handle()) {
+    SetForegroundWindow(open);
+  }
+  return true;
+}
+
 void TWin32Dialogs::ReportEscapedError() {
   // A box opened inside another box's scope leaves the report to the outermost one,
   // once every system dialog's frames are gone.

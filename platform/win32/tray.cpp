@@ -30,7 +30,9 @@ bool TWin32Tray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   std::wstring tip = Utf8ToWide(std::string(data.szTip.begin(), end));
   tip.resize(std::min<std::size_t>(tip.size(), 63));
   std::copy(tip.begin(), tip.end(), nid.szTip);
-  const DWORD message = action == TNotifyAction::Add ? NIM_ADD : NIM_DELETE;
+  const DWORD message = action == TNotifyAction::Add      ? NIM_ADD
+                        : action == TNotifyAction::Modify ? NIM_MODIFY
+                                                          : NIM_DELETE;
   return Shell_NotifyIconW(message, &nid) != FALSE;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <utility>
 
 #include "core/error.h"
 #include "tests/support/golden.h"
@@ -9,9 +10,22 @@
 namespace velmora::testing {
 
 void FakePlatform::FireTimer() {
+  FireTimerAt(Now + armed_delay_ / 86'400'000.0);
+}
+
+void FakePlatform::FireTimerAt(TDateTime now) {
   ASSERT_TRUE(TimerArmed) << "no timer armed";
+  Now = now;
   TimerArmed = false;
   Events->OnTimer();
+}
+
+void FakePlatform::BackendRetriesTimer() {
+  if (!owed_timer_ || TimerFails) return;
+  Calls.push_back("BackendArmTimer(" + std::to_string(*owed_timer_) + ")");
+  armed_delay_ = *owed_timer_;
+  owed_timer_.reset();
+  TimerArmed = true;
 }
 
 void FakePlatform::PaintNow() {
@@ -29,8 +43,34 @@ void FakePlatform::Paint() {
     for (int x = 0; x < surface.Width(); ++x) surface.SetPixel(x, y, FakeBtnFace);
   }
   PaintTimes.push_back(Now);
-  Events->OnPaint(surface);
-  LastFrame = surface;
+  std::string failure;
+  Painting = true;
+  try {
+    Events->OnPaint(surface);
+  } catch (const std::exception& e) {
+    failure = ErrorBoxText(e.what());
+  }
+  Painting = false;
+  // As the backend does: a failed paint shows nothing, and what escaped it is reported
+  // once the paint has ended.
+  if (failure.empty()) {
+    LastFrame = surface;
+  } else {
+    ShowErrorBox(failure);
+  }
+}
+
+void FakePlatform::ModalOpens(const char* what) {
+  if (Painting) ADD_FAILURE() << what << " opened inside a paint";
+}
+
+void FakePlatform::RunModal() {
+  // A quit request ends a box's loop as well: what the script does last is the end.
+  if (!WhileModalOpen) return;
+  const auto script = std::exchange(WhileModalOpen, nullptr);
+  ++ModalDepth;
+  script(*this);
+  --ModalDepth;
 }
 
 void FakePlatform::SetApplicationTitle(const std::string& title) {
@@ -47,6 +87,11 @@ void FakePlatform::ShowApplicationWindow(int showCommand) {
   if (showCommand == SW_SHOWNORMAL_CMD) {
     AppWindowShown = true;
     AppMinimized = false;
+    // Restored, the owner brings back the windows its minimising hid.
+    if (std::exchange(FormHiddenByOwner, false)) {
+      FormShown = true;
+      Paint();
+    }
   } else if (showCommand == SW_HIDE_CMD) {
     AppWindowShown = false;
   }
@@ -56,12 +101,19 @@ void FakePlatform::MinimizeApplication() {
   Calls.push_back("MinimizeApplication");
   if (AppMinimized) return;
   AppMinimized = true;
+  // As the system does: minimising the application window hides the windows it owns,
+  // the clock among them, whether or not anyone listens for the event.
+  if (FormShown) {
+    FormShown = false;
+    FormHiddenByOwner = true;
+  }
   Events->OnMinimize();
 }
 
 void FakePlatform::RunMessageLoop() {
   Calls.push_back("RunMessageLoop");
-  if (LoopScript) LoopScript(*this);
+  // A quit request posted before the loop runs ends it at its first message.
+  if (LoopScript && !Terminated) LoopScript(*this);
 }
 
 void FakePlatform::ProcessMessages() {
@@ -102,6 +154,8 @@ void FakePlatform::MoveForm(int left, int top) {
 
 void FakePlatform::ShowForm() {
   Calls.push_back("ShowForm");
+  FormHiddenByOwner = false;
+  if (ModalDepth > 0) ClockAboveDialog = true;
   FormShown = true;
   Paint();  // a window being shown is painted whole
 }
@@ -109,6 +163,7 @@ void FakePlatform::ShowForm() {
 void FakePlatform::HideForm() {
   Calls.push_back("HideForm");
   FormShown = false;
+  FormHiddenByOwner = false;  // hidden in its own right: restoring the owner keeps it so
 }
 
 void FakePlatform::RepaintForm() {
@@ -122,26 +177,44 @@ void FakePlatform::InvalidateForm() {
 }
 
 void FakePlatform::ArmTimer(unsigned delayMs) {
-  if (TimerFails) throw EVelmoraError("Not enough timers available");
+  // A refused arm is kept: the backend tries again on its own.
+  owed_timer_ = delayMs;
+  if (TimerFails) {
+    ++TimerRefusals;
+    throw EVelmoraError("Not enough timers available");
+  }
+  owed_timer_.reset();
   Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
   TimerDelays.push_back(delayMs);
+  armed_delay_ = delayMs;
   TimerArmed = true;
 }
 
 bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   NotifyRecords.push_back(data);
-  if (action == TNotifyAction::Delete) {
-    Calls.push_back("NotifyIcon(Delete)");
-    IconShown = false;
-    return true;
+  // As the shell does: one icon per window and id, so a second add is refused, and a
+  // modify or delete needs the icon to be there.
+  switch (action) {
+    case TNotifyAction::Add:
+      Calls.push_back("NotifyIcon(Add)");
+      if (!NotifyAddSucceeds || IconShown) return false;
+      IconShown = true;
+      return true;
+    case TNotifyAction::Modify:
+      Calls.push_back("NotifyIcon(Modify)");
+      return IconShown;
+    case TNotifyAction::Delete:
+      Calls.push_back("NotifyIcon(Delete)");
+      break;
   }
-  Calls.push_back("NotifyIcon(Add)");
-  if (NotifyAddSucceeds) IconShown = true;
-  return NotifyAddSucceeds;
+  const bool was_shown = IconShown;
+  IconShown = false;
+  return was_shown;
 }
 
 void FakePlatform::SetForegroundForm() {
   Calls.push_back("SetForegroundForm");
+  if (ModalDepth > 0) ClockAboveDialog = true;
 }
 
 void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
@@ -150,18 +223,24 @@ void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at
 }
 
 void FakePlatform::ShowErrorBox(const std::string& text) {
+  ModalOpens("an error box");
   Calls.push_back("ShowErrorBox(" + text + ")");
   ErrorBoxes.push_back(text);
+  RunModal();
 }
 
 void FakePlatform::ShowMessage(const std::string& text) {
+  ModalOpens("a message box");
   Calls.push_back("ShowMessage");
   Messages.push_back(text);
+  RunModal();
 }
 
 bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
+  ModalOpens("the colour dialog");
   Calls.push_back("ExecuteColorDialog");
   ColorDialogOpenedWith.push_back(state);
+  RunModal();
   if (!ColorAnswer) {
     // A user may move the selection about before cancelling; nothing promises that
     // the dialog puts it back.
@@ -175,8 +254,10 @@ bool FakePlatform::ExecuteColorDialog(TColorDialogState& state) {
 }
 
 bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  ModalOpens("the picture dialog");
   Calls.push_back("ExecuteOpenPictureDialog");
   PictureDialogOpenedWith.push_back(state);
+  RunModal();
   if (!FileAnswer) {
     state.FileName = "typed then cancelled";
     state.FilterIndex = 4;
@@ -184,6 +265,13 @@ bool FakePlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   }
   state.FileName = *FileAnswer;
   state.FilterIndex = FilterIndexAnswer;
+  return true;
+}
+
+bool FakePlatform::BringOpenDialogToFront() {
+  if (ModalDepth == 0) return false;
+  Calls.push_back("BringOpenDialogToFront");
+  ClockAboveDialog = false;
   return true;
 }
 
@@ -237,23 +325,6 @@ std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color) {
     for (int pad = width * 3; pad < row; ++pad) b.push_back(0);
   }
   return b;
-}
-
-bool BitmapReaderAvailable() {
-  // Named after the running test: test processes run side by side.
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string name = info != nullptr
-                               ? std::string(info->test_suite_name()) + "." + info->name()
-                               : std::string("none");
-  const std::string path =
-      WriteTestFile("reader_probe_" + name + ".bmp", SolidBmp24(2, 2, 0x0000FF));
-  TBitmap probe;
-  try {
-    probe.LoadFromFile(path);
-  } catch (const EVelmoraError&) {
-    return false;
-  }
-  return probe.Width() == 2 && probe.Height() == 2 && probe.Pixel(0, 0) == 0x0000FF;
 }
 
 }  // namespace velmora::testing

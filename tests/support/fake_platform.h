@@ -11,6 +11,7 @@
 
 #include "core/bitmap.h"
 #include "core/datetime.h"
+#include "core/error.h"
 #include "platform/platform.h"
 
 namespace velmora::testing {
@@ -30,21 +31,27 @@ class FakePlatform final : public IPlatform {
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   TPoint Desktop{1920, 1080};
   TPoint Cursor{1700, 1050};
-  bool NotifyAddSucceeds = true;
-  bool TimerFails = false;
+  bool NotifyAddSucceeds = true;          // false: no notification area, every add refused
+  bool TimerFails = false;                // the system gives no timer: ArmTimer throws
   std::optional<TColor> ColorAnswer;      // nullopt: the user cancels
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels
   int FilterIndexAnswer = 1;
   TDateTime Now = 0.0;
+  // Set: reading the clock fails while a paint runs, with this message.
+  std::optional<std::string> PaintClockError;
   // Runs inside RunMessageLoop, standing for what the user does meanwhile.
   std::function<void(FakePlatform&)> LoopScript;
+  // Runs inside the next box or dialog while it is open, standing for what the user
+  // does meanwhile; used once.
+  std::function<void(FakePlatform&)> WhileModalOpen;
   // Messages already waiting: ProcessMessages handles them.
   std::vector<std::function<void()>> Waiting;
 
   // ---- records
   std::vector<std::string> Calls;
   std::vector<TNotifyIconData> NotifyRecords;
-  std::vector<unsigned> TimerDelays;
+  std::vector<unsigned> TimerDelays;  // each arm that took
+  int TimerRefusals = 0;
   std::vector<std::string> ErrorBoxes;
   std::vector<std::string> Messages;
   std::vector<std::vector<std::string>> Menus;
@@ -60,16 +67,31 @@ class FakePlatform final : public IPlatform {
   bool FormShown = false;
   bool AppMinimized = false;
   bool AppWindowShown = false;
+  bool FormHiddenByOwner = false;  // hidden with the minimised application window
   bool IconShown = false;
   bool TimerArmed = false;
   bool Invalidated = false;
   bool Terminated = false;
+  bool Painting = false;  // between the system's begin and end of a paint
+  int ModalDepth = 0;     // boxes and dialogs open, nested
+  // The clock was raised, or made the foreground, while a box or dialog was open: it
+  // now covers that box, since the clock is always on top.
+  bool ClockAboveDialog = false;
 
   TimeSource Clock() {
-    return [this] { return Now; };
+    return [this] {
+      if (Painting && PaintClockError) throw EVelmoraError(*PaintClockError);
+      return Now;
+    };
   }
-  // The armed one-shot timer comes due.
+  // The armed one-shot timer comes due: the clock has moved on by its delay.
   void FireTimer();
+  // The armed timer fires with the clock reading `now`, early, late or after the
+  // clock was set, as a script of readings has it.
+  void FireTimerAt(TDateTime now);
+  // The backend's own retry of a refused arm comes round, with no event to the shell:
+  // the timer is armed with the delay last asked for, unless timers still fail.
+  void BackendRetriesTimer();
   // The paint the system sends for an invalidated or uncovered window.
   void PaintNow();
   bool Called(const std::string& call) const;
@@ -109,9 +131,18 @@ class FakePlatform final : public IPlatform {
   void ShowMessage(const std::string& text) override;
   bool ExecuteColorDialog(TColorDialogState& state) override;
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override;
+  bool BringOpenDialogToFront() override;
 
  private:
   void Paint();
+  // A box or dialog opened inside a paint is a fault: the system is between begin and
+  // end of painting, and the box's own loop paints on top of that.
+  void ModalOpens(const char* what);
+  // The box or dialog's own message loop, until the user closes it.
+  void RunModal();
+
+  unsigned armed_delay_ = 0;
+  std::optional<unsigned> owed_timer_;
 };
 
 // ---- small files for the picture paths
@@ -122,8 +153,5 @@ std::string TestFilePath(const std::string& name);
 std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // A bottom-up 24-bit Windows bitmap filled with one colour.
 std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color);
-// True once the bitmap reader decodes a plain 24-bit file (it is being written
-// alongside the shell; until then every load fails).
-bool BitmapReaderAvailable();
 
 }  // namespace velmora::testing

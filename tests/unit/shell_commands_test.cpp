@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <regex>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/bitmap.h"
+#include "core/datetime.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"
@@ -23,10 +25,18 @@ std::vector<std::uint8_t> Bytes(const std::string& s) {
   return {s.begin(), s.end()};
 }
 
-// Where each hand lies at the fixture's 10:08:30, away from the others and the dots.
-bool AllHandsIn(const TBitmap& frame, TColor color) {
-  return ColorNear(frame, 61, 90, color) && ColorNear(frame, 76, 45, color) &&
+// Where each hand lies at 10:08 and the given second (half a minute or so from the
+// fixture's 10:08:30), away from the others and the dots.
+bool AllHandsIn(const TBitmap& frame, TColor color, unsigned second = 30) {
+  const double angle = second * 6 * 3.14159 / 180;
+  const int x = 61 + static_cast<int>(std::lround(std::sin(angle) * 32));
+  const int y = 58 - static_cast<int>(std::lround(std::cos(angle) * 32));
+  return ColorNear(frame, x, y, color) && ColorNear(frame, 76, 45, color) &&
          ColorNear(frame, 49, 50, color);
+}
+
+unsigned ShownSecond(const testing::FakePlatform& fake) {
+  return DecodeTime(fake.PaintTimes.back()).Sec;
 }
 
 int CountColor(const TBitmap& frame, TColor color) {
@@ -45,7 +55,7 @@ TEST_F(ShellTest, HandColourShowsOnAllHandsAtTheNextTickNotAtOnce) {
   EXPECT_EQ(CountColor(fake.LastFrame, kRed), 0);
 
   fake.FireTimer();
-  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed));
+  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed, ShownSecond(fake)));
 
   // The dialog opened with black the first time, and opens with the choice next.
   fake.ColorAnswer = 0x00FF00;
@@ -76,7 +86,7 @@ TEST_F(ShellTest, ColourChosenInTheTrayShowsWhenTheClockComesBack) {
   fake.FireTimer();
   EXPECT_EQ(CountColor(fake.LastFrame, kRed), 0);
   fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
-  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed));
+  EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed, ShownSecond(fake)));
 }
 
 TEST_F(ShellTest, PictureDialogOpensOnTheFiveEntriesAndCancelKeepsEverything) {
@@ -103,7 +113,6 @@ struct BadPicture {
   const char* name;
   std::vector<std::uint8_t> bytes;  // empty: the file does not exist
   const char* text;                 // nullptr: the "Cannot open file" text
-  bool needs_reader;
 };
 
 TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
@@ -111,26 +120,22 @@ TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
   planes2[26] = 2;  // the info header's plane count
   const BadPicture kCases[] = {
       {"cmd_text.bmp", Bytes("plain text, longer than a bitmap file header\n"),
-       "Bitmap image is not valid.", false},
+       "Bitmap image is not valid."},
       {"cmd_icon.ico",
        {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0, 0, 0, 0},
-       "Bitmap image is not valid.",
-       false},
+       "Bitmap image is not valid."},
       {"cmd_emf.emf",
        {1, 0, 0, 0, 108, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-       "Bitmap image is not valid.",
-       false},
-      {"cmd_missing.bmp", {}, nullptr, true},
-      {"cmd_short.bmp", {'B', 'M', 60, 0, 0, 0, 0, 0, 0, 0}, "Stream read error.", true},
-      {"cmd_planes.bmp", planes2, "Bitmap image is not valid.", true},
+       "Bitmap image is not valid."},
+      {"cmd_missing.bmp", {}, nullptr},
+      {"cmd_short.bmp", {'B', 'M', 60, 0, 0, 0, 0, 0, 0, 0}, "Stream read error."},
+      {"cmd_planes.bmp", planes2, "Bitmap image is not valid."},
   };
-  const bool reader = testing::BitmapReaderAvailable();
   Start();
   const TBitmap dial = form->Face().Image1();
   const TBitmap back = form->Face().BackBitmap;
   for (const BadPicture& c : kCases) {
     SCOPED_TRACE(c.name);
-    if (c.needs_reader && !reader) continue;  // the placeholder reader fails alike on all
     std::string path = testing::TestFilePath(c.name);
     if (c.bytes.empty()) {
       std::remove(path.c_str());
@@ -161,7 +166,6 @@ TEST_F(ShellTest, PictureThatWillNotLoadIsReportedAndLeavesTheFace) {
 }
 
 TEST_F(ShellTest, NewPictureRedrawsTheDialAndTheHandsKeepTurning) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   Start();
   const TDateTime last_hands = form->Face().LastHandsTime;
   const std::string path =
@@ -188,7 +192,6 @@ TEST_F(ShellTest, NewPictureRedrawsTheDialAndTheHandsKeepTurning) {
 }
 
 TEST_F(ShellTest, EmptyPictureFileGivesAPlainSquareWithDots) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   Start(testing::WriteTestFile("cmd_start_green.bmp", testing::SolidBmp24(4, 4, 0x00FF00)));
   ASSERT_EQ(form->Face().Image1().Pixel(40, 80), 0x00FF00u);
   fake.FileAnswer = testing::WriteTestFile("cmd_empty.bmp", {});

@@ -45,7 +45,7 @@ TEST(ShellStartup, MainBlockRunsTheCreationSequenceThenShowsCentredAndLoops) {
                             "SetApplicationTitle(Velmora)", "CreateInstanceMutex(velmora)",
                             "CreateForm(Velmora,232,100,123,117)", "MakeApplicationToolWindow",
                             "SetFormEllipticRegion(4,17,124,137)", "NotifyIcon(Add)",
-                            "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(520)",
+                            "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(500)",
                             "MoveForm(895,470)", "ShowForm", "RunMessageLoop"}));
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(hooked);
@@ -125,11 +125,36 @@ TEST(ShellStartup, MinimisedStartWithoutTrayShowsTheClockInstead) {
   fake.StartupShow = SW_SHOWMINNOACTIVE_CMD;
   fake.NotifyAddSucceeds = false;
   VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"});
-  ASSERT_GE(fake.Calls.size(), 6U);
-  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 6, fake.Calls.end()),
-            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)", "MoveForm(895,470)",
-                                      "ShowForm", "ShowApplicationWindow(1)", "RunMessageLoop"}));
+  ASSERT_GE(fake.Calls.size(), 7U);
+  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 7, fake.Calls.end()),
+            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
+                                      "NotifyIcon(Modify)", "MoveForm(895,470)", "ShowForm",
+                                      "ShowApplicationWindow(1)", "RunMessageLoop"}));
   EXPECT_TRUE(fake.FormShown);
+}
+
+TEST(ShellStartup, EndingWhileTheStartErrorBoxIsOpenShowsNothing) {
+  const struct {
+    const char* how;
+    void (*end)(FakePlatform&);
+  } kCases[] = {
+      {"Exit from the tray menu", [](FakePlatform& f) { f.Events->OnMenuCommand(4); }},
+      {"a close request", [](FakePlatform& f) { f.Events->OnClose(); }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.how);
+    FakePlatform fake;
+    fake.WhileModalOpen = c.end;  // the box about "aquarius.bmp" is still open
+    EXPECT_EQ(VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"}), 0);
+    EXPECT_FALSE(fake.Called("ShowForm"));
+    EXPECT_FALSE(fake.FormShown);
+    EXPECT_TRUE(fake.PaintTimes.empty());
+    EXPECT_FALSE(fake.IconShown);
+    const auto end = std::find(fake.Calls.begin(), fake.Calls.end(), "Terminate");
+    ASSERT_NE(end, fake.Calls.end());
+    EXPECT_EQ(std::vector<std::string>(end + 1, fake.Calls.end()),
+              (std::vector<std::string>{"RunMessageLoop"}));
+  }
 }
 
 TEST(ShellStartup, RegionIsTheCircleOnTheClientCentre) {
@@ -181,7 +206,6 @@ TEST_F(ShellCreationFailure, BrokenPictureIsReportedAndTheClockRunsOn) {
 }
 
 TEST_F(ShellCreationFailure, MissingPictureNamesTheFullPath) {
-  if (!testing::BitmapReaderAvailable()) GTEST_SKIP() << "bitmap reader not in yet";
   const std::string path = testing::TestFilePath("startup_missing.bmp");
   std::remove(path.c_str());
   Create(path);
@@ -213,7 +237,16 @@ TEST_F(ShellCreationFailure, NoTimerEndsTheSequenceThere) {
   fake.Calls.clear();
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication"}));
+  // Nothing hides it into the tray, but the system hides it with the minimised
+  // application window that owns it; the icon brings it back.
+  EXPECT_FALSE(fake.FormShown);
+  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
   EXPECT_TRUE(fake.FormShown);
+  // The tick is still owed: once the system has a timer again, the clock runs.
+  fake.TimerFails = false;
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
 }  // namespace

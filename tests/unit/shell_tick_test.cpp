@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/datetime.h"
@@ -12,14 +14,14 @@ namespace {
 
 using testing::ShellTest;
 
-TEST(ShellTick, DelayAimsJustPastTheNextSecond) {
+TEST(ShellTick, DelayAimsAtTheNextSecondBoundary) {
   const struct {
     unsigned h, m, s, ms;
     unsigned delay;
   } kCases[] = {
-      {10, 8, 30, 0, 1020},  // on the boundary: the next one, not this one
-      {10, 8, 30, 1, 1019}, {10, 8, 30, 19, 1001}, {10, 8, 30, 20, 1000}, {10, 8, 30, 500, 520},
-      {10, 8, 30, 980, 40}, {10, 8, 30, 999, 21},  {23, 59, 59, 999, 21}, {0, 0, 0, 0, 1020},
+      {10, 8, 30, 0, 1000},  // on the boundary: the next one, not this one
+      {10, 8, 30, 1, 999},  {10, 8, 30, 20, 980}, {10, 8, 30, 500, 500}, {10, 8, 30, 980, 20},
+      {10, 8, 30, 999, 1},  {23, 59, 59, 999, 1}, {0, 0, 0, 0, 1000},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.ms);
@@ -27,33 +29,73 @@ TEST(ShellTick, DelayAimsJustPastTheNextSecond) {
   }
 }
 
+std::string Hms(TDateTime t) {
+  const TTimeFields f = DecodeTime(t);
+  return std::to_string(f.Hour) + ":" + std::to_string(f.Min) + ":" + std::to_string(f.Sec);
+}
+
+TEST_F(ShellTest, TickShowsEachSecondOnceWhetherTheTimerIsEarlyExactOrLate) {
+  Start();  // 10:08:30.500, and the first showing drew 10:8:30
+  ASSERT_EQ(fake.TimerDelays.back(), 500U);
+  const struct {
+    const char* what;
+    unsigned h, m, s, ms;  // the reading when the timer fires
+    const char* shown;     // nullptr: the second has not changed, nothing is drawn
+    unsigned next_delay;
+  } kScript[] = {
+      {"exact", 10, 8, 31, 0, "10:8:31", 1000},
+      {"late", 10, 8, 32, 16, "10:8:32", 984},
+      {"early", 10, 8, 32, 990, nullptr, 10},
+      {"then on time", 10, 8, 33, 2, "10:8:33", 998},
+      {"early by half a second", 10, 8, 33, 500, nullptr, 500},
+      {"very late: 34 had no tick", 10, 8, 35, 300, "10:8:35", 700},
+      {"clock set back an hour", 9, 8, 36, 0, "9:8:36", 1000},
+      {"clock set back within the second", 9, 8, 36, 400, nullptr, 600},
+      {"then on time", 9, 8, 37, 0, "9:8:37", 1000},
+      {"eight hours suspended: the same second field", 17, 8, 37, 250, "17:8:37", 750},
+      {"then on time", 17, 8, 38, 0, "17:8:38", 1000},
+  };
+  for (const auto& step : kScript) {
+    SCOPED_TRACE(step.what);
+    const std::size_t paints = fake.PaintTimes.size();
+    fake.FireTimerAt(EncodeTime(step.h, step.m, step.s, step.ms));
+    if (step.shown == nullptr) {
+      EXPECT_EQ(fake.PaintTimes.size(), paints);
+    } else {
+      ASSERT_EQ(fake.PaintTimes.size(), paints + 1);
+      EXPECT_EQ(Hms(fake.PaintTimes.back()), step.shown);
+    }
+    EXPECT_EQ(fake.TimerDelays.back(), step.next_delay);
+  }
+}
+
 TEST_F(ShellTest, EverySecondShowsOnceThoughTheTimerIsEarlyOrLate) {
   Start();
   // The system's timer is coarse: it fires up to a scheduler slice early or late, and
   // now and then the thread is busy for a while.
-  const int kJitter[] = {16, -15, 3, 0, 15, -8, 400, 16, 16, 16, -15, -15, 9, 250, 1};
+  const int kJitter[] = {16, -15, 3, 0, 15, -8, 400, 16, 16, 16, -15, -15, 9, 250, 1, -1};
   constexpr std::int64_t kMsPerDay = 86'400'000;
   std::int64_t now_ms = ((10 * 60 + 8) * 60 + 30) * 1000 + 500;
-  fake.Now = static_cast<double>(now_ms) / kMsPerDay;
-  std::vector<int> shown;
-  for (int tick = 0; tick < 300; ++tick) {
-    now_ms += fake.TimerDelays.back() + kJitter[tick % std::size(kJitter)];
-    fake.Now = static_cast<double>(now_ms) / kMsPerDay;
+  std::vector<std::int64_t> shown{now_ms / 1000};
+  for (int tick = 0; tick < 400; ++tick) {
+    // A timer never fires before it was set.
+    const std::int64_t delay = fake.TimerDelays.back();
+    now_ms += std::max<std::int64_t>(0, delay + kJitter[tick % std::size(kJitter)]);
     const std::size_t paints = fake.PaintTimes.size();
-    fake.FireTimer();
-    ASSERT_GT(fake.PaintTimes.size(), paints);
-    shown.push_back(DecodeTime(fake.PaintTimes.back()).Sec);
+    fake.FireTimerAt(static_cast<double>(now_ms) / kMsPerDay);
+    if (fake.PaintTimes.size() > paints) shown.push_back(now_ms / 1000);
   }
+  // No jitter here reaches a whole second: every second shows, each once.
+  ASSERT_GT(shown.size(), 250U);
   for (std::size_t i = 1; i < shown.size(); ++i) {
-    ASSERT_EQ(shown[i], (shown[i - 1] + 1) % 60) << "tick " << i;
+    ASSERT_EQ(shown[i], shown[i - 1] + 1) << "paint " << i;
   }
 }
 
 TEST_F(ShellTest, TickRepaintsThenArmsTheNextAndAMinuteChangeRepaintsAgain) {
   Start();
-  fake.Now = EncodeTime(10, 8, 31, 20);
-  fake.FireTimer();
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "ArmTimer(1000)"}));
+  fake.FireTimerAt(EncodeTime(10, 8, 31, 20));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "ArmTimer(980)"}));
   EXPECT_EQ(form->Face().LastHandsTime, fake.Now);
 
   // The hands were last drawn in another minute (here: the face was hidden).
@@ -62,6 +104,63 @@ TEST_F(ShellTest, TickRepaintsThenArmsTheNextAndAMinuteChangeRepaintsAgain) {
   fake.Calls.clear();
   fake.FireTimer();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "RepaintForm", "ArmTimer(1000)"}));
+}
+
+TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
+  Start();
+  fake.TimerFails = true;
+  fake.FireTimer();
+  EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Not enough timers available."}));
+  EXPECT_FALSE(fake.TimerArmed);
+
+  // Whatever reaches the clock meanwhile tries again, and a refusal says nothing more.
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);  // the mouse passes over the icon
+  fake.Events->OnMenuCommand(2);                   // About
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.TimerRefusals, 4);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
+  fake.TimerFails = false;
+  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  EXPECT_TRUE(fake.TimerArmed);
+  fake.FireTimer();
+  EXPECT_TRUE(fake.TimerArmed);
+
+  // Nothing reaches the clock at all: the backend's own retry brings the tick back.
+  fake.TimerFails = true;
+  fake.FireTimer();
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);  // a new failure is news again
+  fake.BackendRetriesTimer();
+  EXPECT_FALSE(fake.TimerArmed);
+  fake.TimerFails = false;
+  fake.BackendRetriesTimer();
+  ASSERT_TRUE(fake.TimerArmed);
+  const std::size_t paints = fake.PaintTimes.size();
+  fake.FireTimer();
+  EXPECT_GT(fake.PaintTimes.size(), paints);
+  EXPECT_TRUE(fake.TimerArmed);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
+}
+
+TEST_F(ShellTest, PaintFailureIsReportedAfterThePaintAndOnce) {
+  Start();
+  fake.PaintClockError = "Out of system resources";
+  // A minute of ticks, and the system's own paints in between (the fake fails the
+  // test if a box opens inside a paint).
+  for (int second = 0; second < 60; ++second) {
+    fake.FireTimer();
+    fake.PaintNow();
+  }
+  EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Out of system resources."}));
+  EXPECT_TRUE(fake.TimerArmed);
+
+  // Once a paint succeeds, the same failure later is news again.
+  fake.PaintClockError.reset();
+  fake.FireTimer();
+  fake.PaintClockError = "Out of system resources";
+  fake.PaintNow();  // a system paint: reported at the next event the clock gets
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
+  fake.FireTimer();
+  EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
 TEST_F(ShellTest, PaintComposesDialThenHandsInTheHandColour) {

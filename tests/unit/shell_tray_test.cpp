@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "shell/Unit1.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"
 
 namespace velmora {
@@ -68,6 +69,34 @@ TEST_F(ShellTest, TrayCallbackActsOnLeftPressAndDoubleClickOnly) {
   EXPECT_EQ(fake.Menus[0], form->MenuCaptions());
   EXPECT_EQ(fake.Menus[0].size(), 5U);
   EXPECT_EQ(fake.Menus[0][0], "\xE6\x8C\x87\xE9\x92\x88\xE9\xA2\x9C\xE8\x89\xB2");  // hand colour
+}
+
+TEST_F(ShellTest, TrayClickWhileADialogIsOpenBringsThatDialogToTheFront) {
+  Start();
+  const struct {
+    const char* dialog;
+    int command;
+  } kDialogs[] = {{"colour", 0}, {"picture", 1}, {"About", 2}};
+  for (const auto& d : kDialogs) {
+    SCOPED_TRACE(d.dialog);
+    std::vector<std::string> while_open;
+    fake.WhileModalOpen = [&](testing::FakePlatform& f) {
+      f.Calls.clear();
+      f.Events->OnTrayCallback(TrayIconId, TrayLButtonDown);
+      f.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
+      while_open = f.Calls;
+    };
+    fake.Menus.clear();
+    fake.Events->OnMenuCommand(d.command);
+    EXPECT_EQ(while_open,
+              (std::vector<std::string>{"BringOpenDialogToFront", "BringOpenDialogToFront"}));
+    EXPECT_TRUE(fake.Menus.empty());  // so no second dialog can be started either
+    EXPECT_FALSE(fake.ClockAboveDialog);
+  }
+  // The dialog closed: the icon opens the menu again.
+  fake.Calls.clear();
+  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDown);
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"SetForegroundForm", "PopupMenu(1700,1050)"}));
 }
 
 TEST_F(ShellTest, MenuCommandsGoToTheItemsInMenuOrder) {
@@ -150,14 +179,42 @@ TEST_F(ShellTest, NewTaskbarGetsTheIconAgain) {
   EXPECT_STREQ(fake.NotifyRecords.at(0).szTip.data(), "Velmora");
 }
 
+TEST_F(ShellTest, TaskbarMessageThatKeptTheIconLeavesMinimiseHidingTheClock) {
+  // The shell also announces a new taskbar when the display scale changes or a remote
+  // session connects, and then every icon is still in place.
+  Start();
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)", "NotifyIcon(Modify)"}));
+  EXPECT_TRUE(form->TrayIconShown());
+  EXPECT_TRUE(fake.IconShown);
+
+  fake.Calls.clear();
+  fake.MinimizeApplication();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication", "HideForm",
+                                                  "ShowApplicationWindow(0)"}));
+  EXPECT_FALSE(fake.FormShown);
+}
+
+TEST_F(ShellTest, IconRefusedAtLogonIsAddedWhenTheTaskbarComes) {
+  fake.NotifyAddSucceeds = false;  // the shell is not ready yet
+  Start();
+  ASSERT_FALSE(form->TrayIconShown());
+  fake.NotifyAddSucceeds = true;
+  fake.Events->OnTaskbarCreated();
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)"}));
+  EXPECT_TRUE(form->TrayIconShown());
+  EXPECT_TRUE(fake.IconShown);
+}
+
 TEST_F(ShellTest, NewTaskbarWithoutRoomForTheIconBringsAHiddenClockBack) {
   Start();
   fake.MinimizeApplication();
+  fake.IconShown = false;  // Explorer restarted, and its new tray takes no icons
   fake.NotifyAddSucceeds = false;
   fake.Calls.clear();
   fake.Events->OnTaskbarCreated();
-  EXPECT_EQ(fake.Calls,
-            (std::vector<std::string>{"NotifyIcon(Add)", "ShowForm", "ShowApplicationWindow(1)"}));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"NotifyIcon(Add)", "NotifyIcon(Modify)",
+                                                  "ShowForm", "ShowApplicationWindow(1)"}));
   EXPECT_TRUE(fake.FormShown);
 }
 
@@ -178,7 +235,8 @@ TEST_F(ShellTest, MinimiseWithoutIconRetriesAndNeverHidesWithNoWayBack) {
   // Still no notification area: the clock stays up.
   fake.MinimizeApplication();
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
-                                                  "ShowForm", "ShowApplicationWindow(1)"}));
+                                                  "NotifyIcon(Modify)", "ShowForm",
+                                                  "ShowApplicationWindow(1)"}));
   EXPECT_TRUE(fake.FormShown);
   EXPECT_FALSE(fake.AppMinimized);
 
