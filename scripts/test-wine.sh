@@ -174,6 +174,11 @@ if wanted preview; then
   rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
 fi
 
+if wanted modaltray; then
+  echo "==> tray clicks while a box or dialog is open"
+  run_driver modaltray "$exe" "$work/good"
+fi
+
 # Groups that need another screen run last: the display is started anew for them.
 if wanted smallscreen; then
   echo "==> dialogs and boxes on a 1280 x 800 screen"

@@ -49,11 +49,9 @@ bool TWin32Dialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
 
 bool TWin32Dialogs::BringOpenDialogToFront() {
   if (!TModalScope::Active()) return false;
-  // Every box and dialog of the clock is owned by the application window.
-  const HWND open = GetLastActivePopup(application_.Handle());
-  if (open != nullptr && open != application_.Handle() && open != clock_window_.Handle()) {
-    SetForegroundWindow(open);
-  }
+  // Open but with no window yet (or none left): the click is still taken, so nothing
+  // comes above the box about to show.
+  TModalScope::BringOpenWindowToFront();
   return true;
 }
 

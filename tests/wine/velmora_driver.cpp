@@ -13,6 +13,7 @@
 //                            <folder for the captures>
 //   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
 //   velmora_driver smallscreen <velmora.exe> <dir with aquarius.bmp> <picture.bmp>
+//   velmora_driver modaltray <velmora.exe> <dir with aquarius.bmp>
 //
 // This file holds the scenarios, each a list of user actions and checks; the helpers
 // they use (screen capture, boxes, menus, the clock process, waiting and counting)
@@ -801,10 +802,95 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   return 0;
 }
 
+// Whether `upper` comes before `lower` in the z-order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == upper) return true;
+    if (w == lower) return false;
+  }
+  return false;
+}
+
+// A tray click while a box or dialog is open brings that box to the front: no menu, no
+// second box, and the clock stays beneath it.
+int ModalTray(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the tray-while-open test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  // Another program's window, in front when the tray is clicked.
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               20, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  auto pumped = [](const std::function<bool()>& cond, DWORD ms) {
+    return WaitFor(
+        [&] {
+          MSG m;
+          while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+          return cond();
+        },
+        ms);
+  };
+  const struct {
+    const char* what;
+    int item;
+  } opens[] = {{"About box", 2}, {"colour dialog", 0}};
+  const struct {
+    const char* what;
+    UINT code;
+  } clicks[] = {{"left press", WM_LBUTTONDOWN}, {"double click", WM_LBUTTONDBLCLK}};
+  for (const auto& open : opens) {
+    g_prefix = std::string("tray while open: ") + open.what + ": ";
+    HWND box = nullptr;
+    if (open.item == 2) {
+      HWND menu = OpenTrayMenu(pid, clock);
+      if (menu) ChooseMenuItem(pid, menu, 2);
+      box = WaitBox(pid, L"Velmora");
+    } else {
+      box = OpenDialogFromMenu(pid, clock, open.item);
+    }
+    if (!Check("opens", box != nullptr, "no box")) continue;
+    for (const auto& click : clicks) {
+      SetForegroundWindow(other);
+      pumped([&] { return GetForegroundWindow() == other; }, 2000);
+      PostTray(clock, click.code);
+      const bool front = pumped([&] { return GetForegroundWindow() == box; }, 5000);
+      HWND menu = FindMenuWindow(pid);
+      Check(Fmt("%s: brings it to the front", click.what).c_str(), front,
+            "foreground " + WindowList({GetForegroundWindow()}));
+      Check(Fmt("%s: opens no menu", click.what).c_str(), menu == nullptr, "a menu opened");
+      if (menu) CloseMenuWithEscape(pid, menu);
+      const std::string under = BoxAboveClock(box, clock);
+      Check(Fmt("%s: it stays above the clock", click.what).c_str(),
+            under.empty() && Above(box, clock),
+            under.empty() ? std::string("the clock is above it in z-order") : under);
+      int boxes = 0;
+      for (HWND w : TopLevelWindows(pid, true)) boxes += ClassOf(w) == L"#32770";
+      Check(Fmt("%s: only one box", click.what).c_str(), boxes == 1, Fmt("%d boxes", boxes));
+    }
+    if (open.item == 2) {
+      DismissBox(pid, box);
+    } else {
+      PressButton(box, IDCANCEL);
+      WaitGone(box);
+    }
+  }
+  g_prefix = "tray while open: ";
+  DestroyWindow(other);
+  // With nothing open, the tray click opens the menu again.
+  HWND menu = OpenTrayMenu(pid, clock);
+  Check("with the box closed, a left press opens the menu", menu != nullptr, "no menu");
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver session|close|minimised|missing|notbitmap|compare|dialogs|"
-               "preview|smallscreen ...\n");
+               "preview|smallscreen|modaltray ...\n");
   return 100;
 }
 
@@ -840,6 +926,8 @@ int main(int argc, char** argv) {
   } else if (mode == "smallscreen" && argc == 5) {
     g_prefix = "small screen: ";
     SmallScreen(arg(2), arg(3), arg(4));
+  } else if (mode == "modaltray" && argc == 4) {
+    ModalTray(arg(2), arg(3));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
