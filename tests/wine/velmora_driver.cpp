@@ -666,6 +666,10 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   if (!Check("a 10000 x 10000 bitmap written sparse", WriteSparseBitmap(large, 10000, 10000))) {
     return 1;
   }
+  // The file dialog opens in the folder it last chose for this program, which an
+  // earlier scenario in the same prefix may have set; without it, the current folder.
+  RegDeleteTreeW(HKEY_CURRENT_USER,
+                 L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
   ClockProcess clock_proc;
   auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the preview test");
   if (!s) return 1;
