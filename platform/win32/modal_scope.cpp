@@ -65,6 +65,11 @@ bool TModalScope::BringOpenWindowToFront() {
   // is in front; BringWindowToTop still orders it above the clock.
   SetForegroundWindow(open);
   BringWindowToTop(open);
+  // Activating the box may also reorder the other windows of its owner, the clock
+  // among them: the clock is put right beneath the box, whatever came of that.
+  if (const TModalScope* scope = outermost_scope_; scope != nullptr && scope->form_ != nullptr) {
+    SetWindowPos(scope->form_, open, 0, 0, 0, 0, kZOrderOnly);
+  }
   return true;
 }
 
