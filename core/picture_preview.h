@@ -71,20 +71,46 @@ inline TPictureKind SniffPictureKind(std::span<const std::uint8_t> head) {
   return TPictureKind::None;
 }
 
+// A picture's width and height as its bitmap header states them, signs dropped.
+struct TBitmapHeaderSize {
+  std::uint32_t Width = 0;
+  std::uint32_t Height = 0;
+  std::uint64_t Pixels() const { return std::uint64_t{Width} * Height; }
+  friend bool operator==(const TBitmapHeaderSize&, const TBitmapHeaderSize&) = default;
+};
+
+// Empty when `head` is not a bitmap file or too short to say.
+inline std::optional<TBitmapHeaderSize> BitmapHeaderSize(std::span<const std::uint8_t> head) {
+  using namespace picture_detail;
+  if (head.size() < 26 || head[0] != 'B' || head[1] != 'M') return std::nullopt;
+  const std::uint32_t headerSize = DWord(head, 14);
+  if (headerSize == 12) return TBitmapHeaderSize{Word(head, 18), Word(head, 20)};  // OS/2 core
+  if (headerSize < 16) return std::nullopt;
+  const auto magnitude = [](std::uint32_t v) {
+    const std::int64_t s = static_cast<std::int32_t>(v);
+    return static_cast<std::uint32_t>(s < 0 ? -s : s);
+  };
+  return TBitmapHeaderSize{magnitude(DWord(head, 18)), magnitude(DWord(head, 22))};
+}
+
 // Pixels a bitmap file's header asks for (width times height, signs dropped), so a
 // preview can refuse a file that would need more memory than the clock ever holds.
 // Empty when `head` is not a bitmap file or too short to say.
 inline std::optional<std::uint64_t> BitmapHeaderPixels(std::span<const std::uint8_t> head) {
-  using namespace picture_detail;
-  if (head.size() < 26 || head[0] != 'B' || head[1] != 'M') return std::nullopt;
-  const std::uint32_t headerSize = DWord(head, 14);
-  if (headerSize == 12) return std::uint64_t{Word(head, 18)} * Word(head, 20);  // OS/2 core header
-  if (headerSize < 16) return std::nullopt;
-  const auto magnitude = [](std::uint32_t v) {
-    const std::int64_t s = static_cast<std::int32_t>(v);
-    return static_cast<std::uint64_t>(s < 0 ? -s : s);
-  };
-  return magnitude(DWord(head, 18)) * magnitude(DWord(head, 22));
+  const auto size = BitmapHeaderSize(head);
+  if (!size) return std::nullopt;
+  return size->Pixels();
+}
+
+// The most pixels a preview decodes: a 3840 x 2160 picture still shows. The user
+// moves through a folder one file at a time, and each selection decodes on the
+// dialog's thread, which is also the clock's; a larger picture shows its size alone.
+inline constexpr std::uint64_t kPreviewMaxPixels = std::uint64_t{1} << 23;
+
+// Whether the preview decodes the bitmap whose file starts with `head`.
+inline bool PreviewDecodesBitmap(std::span<const std::uint8_t> head) {
+  const auto size = BitmapHeaderSize(head);
+  return size && size->Pixels() > 0 && size->Pixels() <= kPreviewMaxPixels;
 }
 
 // Bytes of metafile data the header's own size field covers (header included). Empty
@@ -169,7 +195,7 @@ inline TRect FitPicture(int width, int height, const TRect& box, bool enlarge = 
 }
 
 // The line under the preview: "W x H", or "(none)" when nothing can be shown.
-inline std::string PictureSizeText(int width, int height) {
+inline std::string PictureSizeText(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return "(none)";
   return std::to_string(width) + " x " + std::to_string(height);
 }

@@ -6,7 +6,8 @@
 #
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
-# and VELMORA_WINE_ONLY="session dialogs" runs only the named groups.
+# and VELMORA_WINE_ONLY="session dialogs" runs only the named groups. The smallscreen
+# group runs on a 1280 x 800 display of its own, after the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -184,6 +185,28 @@ if wanted dialogs; then
     "$work/dialogs/colour.txt" --color 00C800 --picture "$work/good/aquarius.bmp"
   compare_face "after the picture change: " "$work/dialogs/picture.ppm" \
     "$work/dialogs/picture.txt" --color 00C800 --picture "$work/picture.bmp"
+fi
+
+if wanted preview; then
+  echo "==> the picture dialog's preview through a folder with a 10000 x 10000 bitmap"
+  mkdir -p "$work/pictures"
+  cp "$work/good/aquarius.bmp" "$work/pictures/"
+  cp tests/wine/fixtures/picture.bmp "$work/pictures/a-small.bmp"
+  run_driver preview "$exe" "$work/pictures"
+  rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
+fi
+
+if wanted modaltray; then
+  echo "==> tray clicks while a box or dialog is open"
+  run_driver modaltray "$exe" "$work/good"
+fi
+
+# Groups that need another screen run last: the display is started anew for them.
+if wanted smallscreen; then
+  echo "==> dialogs and boxes on a 1280 x 800 screen"
+  wine_env_restart_display 1280x800x24
+  cp tests/wine/fixtures/picture.bmp "$work/"
+  run_driver smallscreen "$exe" "$work/good" "$work/picture.bmp"
 fi
 
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"

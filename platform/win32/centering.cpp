@@ -1,47 +1,72 @@
 #include "platform/win32/centering.h"
 
+#include <algorithm>
+
+#include "platform/win32/callback_guard.h"
+
 namespace velmora::win32 {
 namespace {
 
 thread_local TCenterNextDialog* t_centering = nullptr;
 
-// Moves the first dialog-class window activated after the hook was set (the message
+RECT WorkAreaOf(HWND clock) {
+  HMONITOR screen = clock ? MonitorFromWindow(clock, MONITOR_DEFAULTTONEAREST)
+                          : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (screen && GetMonitorInfoW(screen, &info)) return info.rcWork;
+  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  return area;
+}
+
+// Places the first dialog-class window activated after the hook was set (the message
 // box: MessageBoxW places it itself before activating it) and unhooks at once, so no
 // later window on this thread is touched.
 LRESULT CALLBACK CenteringProc(int code, WPARAM wParam, LPARAM lParam) {
-  TCenterNextDialog* pending = t_centering;
-  if (code == HCBT_ACTIVATE && pending && pending->Hooked()) {
+  Guarded(0, [&] {
+    TCenterNextDialog* pending = t_centering;
+    if (code != HCBT_ACTIVATE || !pending || !pending->Hooked()) return 0;
     HWND window = reinterpret_cast<HWND>(wParam);
     wchar_t className[16] = {};
     GetClassNameW(window, className, 16);
-    if (lstrcmpW(className, L"#32770") == 0) {
-      CenterOnScreen(window, pending->Owner());
-      pending->Unhook();
-      return 0;
-    }
-  }
+    if (lstrcmpW(className, L"#32770") != 0) return 0;
+    PlaceOnClockScreen(window, pending->Clock());
+    pending->Unhook();
+    return 0;
+  });
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 }  // namespace
 
-void CenterOnScreen(HWND box, HWND owner) {
-  HMONITOR screen = owner ? MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY)
-                          : MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO info{};
-  info.cbSize = sizeof info;
-  RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  if (screen && GetMonitorInfoW(screen, &info)) area = info.rcMonitor;
+RECT CenteredInside(const RECT& area, int width, int height) {
+  const int areaW = area.right - area.left;
+  const int areaH = area.bottom - area.top;
+  const int left = area.left + std::max((areaW - width) / 2, 0);
+  const int top = area.top + std::max((areaH - height) / 2, 0);
+  return RECT{left, top, left + width, top + height};
+}
+
+void PlaceOnClockScreen(HWND box, HWND clock) {
   RECT r{};
-  GetWindowRect(box, &r);
-  const int w = r.right - r.left;
-  const int h = r.bottom - r.top;
-  SetWindowPos(box, nullptr, area.left + ((area.right - area.left) - w) / 2,
-               area.top + ((area.bottom - area.top) - h) / 2, 0, 0,
+  if (!GetWindowRect(box, &r)) return;
+  const RECT place = CenteredInside(WorkAreaOf(clock), r.right - r.left, r.bottom - r.top);
+  SetWindowPos(box, nullptr, place.left, place.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-TCenterNextDialog::TCenterNextDialog(HWND owner) : owner_(owner), outer_(t_centering) {
+void KeepOnClockScreen(HWND box, HWND clock) {
+  RECT r{};
+  if (!GetWindowRect(box, &r)) return;
+  const RECT area = WorkAreaOf(clock);
+  const int left = std::max(std::min(r.left, area.right - (r.right - r.left)), area.left);
+  const int top = std::max(std::min(r.top, area.bottom - (r.bottom - r.top)), area.top);
+  if (left == r.left && top == r.top) return;
+  SetWindowPos(box, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TCenterNextDialog::TCenterNextDialog(HWND clock) : clock_(clock), outer_(t_centering) {
   t_centering = this;
   hook_ = SetWindowsHookExW(WH_CBT, CenteringProc, nullptr, GetCurrentThreadId());
 }

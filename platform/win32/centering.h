@@ -1,32 +1,43 @@
-// Centres a box that places itself: the system's message box picks its own place
-// before it is shown, so it is moved by a hook at its activation.
+// Places the program's boxes and dialogs on the screen that holds the clock. Their
+// owner, the application window, has no size and sits at the primary screen's centre,
+// so a dialog that places itself by its owner would open with its top-left corner
+// there, half off a small screen.
 #pragma once
 
 #include "platform/win32/windows_api.h"
 
 namespace velmora::win32 {
 
-// Moves `box` to the centre of the screen that holds `owner` (the primary screen
-// without one).
-void CenterOnScreen(HWND box, HWND owner);
+// Where a window of `width` x `height` goes: centred on `area`, then moved inside it
+// where it would stick out (its top-left corner stays inside when it is larger).
+RECT CenteredInside(const RECT& area, int width, int height);
 
-// While it lives, the first dialog-class window activated on this thread is centred
-// on the screen that holds `owner`. Scopes nest.
+// Moves `box` to the centre of the work area of the screen that holds `clock` (the
+// primary screen when there is no clock window yet), wholly inside that area.
+void PlaceOnClockScreen(HWND box, HWND clock);
+
+// Moves `box` only as far as needed to lie wholly inside that work area: for a dialog
+// that has grown after it was placed.
+void KeepOnClockScreen(HWND box, HWND clock);
+
+// While it lives, the first dialog-class window activated on this thread is placed
+// with PlaceOnClockScreen; for a box that places itself (the system's message box
+// picks its own place before it is shown). Scopes nest.
 class TCenterNextDialog {
  public:
-  explicit TCenterNextDialog(HWND owner);
+  explicit TCenterNextDialog(HWND clock);
   ~TCenterNextDialog();
   TCenterNextDialog(const TCenterNextDialog&) = delete;
   TCenterNextDialog& operator=(const TCenterNextDialog&) = delete;
 
-  HWND Owner() const { return owner_; }
+  HWND Clock() const { return clock_; }
   bool Hooked() const { return hook_ != nullptr; }
-  // Called by the hook once it has centred its window: no later window is touched.
+  // Called by the hook once it has placed its window: no later window is touched.
   void Unhook();
 
  private:
   HHOOK hook_ = nullptr;
-  HWND owner_;
+  HWND clock_;
   TCenterNextDialog* outer_;
 };
 

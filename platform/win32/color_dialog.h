@@ -7,9 +7,10 @@
 namespace velmora::win32 {
 
 // The system colour dialog in its basic form, with the button for custom colours
-// available. Opens with state.Color selected. On confirm, writes the chosen colour and
-// the 16 custom colours back and returns true; on cancel, or when the dialog cannot
-// open, changes nothing and returns false.
-bool RunColorDialog(HWND owner, TColorDialogState& state);
+// available, centred on the screen that holds `clock`. Opens with state.Color
+// selected. On confirm, writes the chosen colour and the 16 custom colours back and
+// returns true; on cancel, or when the dialog cannot open, changes nothing and
+// returns false.
+bool RunColorDialog(HWND owner, HWND clock, TColorDialogState& state);
 
 }  // namespace velmora::win32

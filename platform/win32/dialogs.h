@@ -20,8 +20,15 @@ class TWin32Dialogs {
   void ShowMessage(const std::string& text);
   bool ExecuteColorDialog(TColorDialogState& state);
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state);
+  // While a box or dialog is open: brings it to the front and returns true; false
+  // when none is open.
+  bool BringOpenDialogToFront();
 
  private:
+  // Reports, once the outermost box or dialog has closed, an error that one of their
+  // callbacks caught instead of letting it unwind through the system's frames.
+  void ReportEscapedError();
+
   const TWin32Application& application_;
   const TWin32ClockWindow& clock_window_;
 };

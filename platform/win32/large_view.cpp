@@ -3,13 +3,30 @@
 #include <algorithm>
 #include <string>
 
+#include "core/error.h"
 #include "core/picture_preview.h"
+#include "platform/win32/callback_guard.h"
 #include "platform/win32/dialog_template.h"
 
 namespace velmora::win32 {
 namespace {
 
-INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+// BeginPaint/EndPaint as a pair that an exception cannot split.
+class TPaintScope {
+ public:
+  explicit TPaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
+  ~TPaintScope() { EndPaint(hwnd_, &ps_); }
+  TPaintScope(const TPaintScope&) = delete;
+  TPaintScope& operator=(const TPaintScope&) = delete;
+  HDC Dc() const { return dc_; }
+
+ private:
+  HWND hwnd_;
+  PAINTSTRUCT ps_{};
+  HDC dc_;
+};
+
+INT_PTR HandleViewMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       SetWindowLongPtrW(dlg, DWLP_USER, lParam);
@@ -43,8 +60,8 @@ INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT: {
       const auto* picture =
           reinterpret_cast<const TPreviewPicture*>(GetWindowLongPtrW(dlg, DWLP_USER));
-      PAINTSTRUCT paint{};
-      HDC dc = BeginPaint(dlg, &paint);
+      const TPaintScope paint(dlg);
+      HDC dc = paint.Dc();
       RECT client{};
       GetClientRect(dlg, &client);
       FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
@@ -52,7 +69,6 @@ INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
         picture->Draw(dc,
                       ToRect(FitPicture(picture->Width(), picture->Height(), FromRect(client))));
       }
-      EndPaint(dlg, &paint);
       return TRUE;
     }
     case WM_LBUTTONUP:
@@ -69,12 +85,24 @@ INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
   }
 }
 
+INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  const INT_PTR result =
+      Guarded<INT_PTR>(-1, [&] { return HandleViewMessage(dlg, message, wParam, lParam); });
+  if (result != -1) return result;
+  // The view cannot go on as it should: close it; the error is raised to the caller.
+  EndDialog(dlg, IDCANCEL);
+  return TRUE;
+}
+
 }  // namespace
 
 void ShowLargeView(HWND owner, const TPreviewPicture& picture) {
   const TDialogTemplate view(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 100, 100);
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), view.Get(), owner, LargeViewProc,
                           reinterpret_cast<LPARAM>(&picture));
+  // Raised here, outside the view's frames, for the caller's own guard.
+  std::string error = TakeEscapedError();
+  if (!error.empty()) throw EVelmoraError(error);
 }
 
 }  // namespace velmora::win32

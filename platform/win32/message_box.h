@@ -1,4 +1,4 @@
-// The program's message boxes: the error box and the centred message box.
+// The program's message boxes: the error box and the plain message box.
 #pragma once
 
 #include <string>
@@ -7,11 +7,15 @@
 
 namespace velmora::win32 {
 
-// The error box: `text` under `caption` with the error icon and one OK button.
-void ShowErrorMessage(HWND owner, const std::wstring& caption, const std::wstring& text);
+// Both boxes open centred on the screen that holds `clock` (the primary screen
+// without one) and return when closed.
 
-// A message box with `caption` and `text`, no icon, one OK button, centred on the
-// screen that holds `owner` (the primary screen without one). Returns when closed.
-void ShowCenteredMessage(HWND owner, const std::wstring& caption, const std::wstring& text);
+// The error box: `text` under `caption` with the error icon and one OK button.
+void ShowErrorMessage(HWND owner, HWND clock, const std::wstring& caption,
+                      const std::wstring& text);
+
+// A message box with `caption` and `text`, no icon, one OK button.
+void ShowCenteredMessage(HWND owner, HWND clock, const std::wstring& caption,
+                         const std::wstring& text);
 
 }  // namespace velmora::win32

@@ -16,6 +16,7 @@ TModalScope::TModalScope(HWND application, HWND form)
     : application_(application), form_(form), outermost_(depth_ == 0) {
   ++depth_;
   if (!outermost_) return;
+  outermost_scope_ = this;
   // Trap: EnableWindow returns whether the window WAS disabled, not success.
   if (application_ != nullptr) application_was_enabled_ = !EnableWindow(application_, FALSE);
   if (form_ != nullptr) {
@@ -31,6 +32,7 @@ TModalScope::TModalScope(HWND application, HWND form)
 TModalScope::~TModalScope() {
   --depth_;
   if (!outermost_) return;
+  outermost_scope_ = nullptr;
   // Restore only what this scope changed: a window that was already disabled (by a
   // box the system opened on its own) stays so.
   if (application_ != nullptr && application_was_enabled_) EnableWindow(application_, TRUE);
@@ -38,6 +40,37 @@ TModalScope::~TModalScope() {
     if (form_was_enabled_) EnableWindow(form_, TRUE);
     if (form_was_topmost_) SetWindowPos(form_, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly);
   }
+}
+
+}  // namespace velmora::win32
+
+namespace velmora::win32 {
+
+HWND TModalScope::OpenWindow() {
+  const TModalScope* scope = outermost_scope_;
+  if (scope == nullptr) return nullptr;
+  const DWORD thread = GetCurrentThreadId();
+  for (HWND w = GetTopWindow(nullptr); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == scope->form_ || w == scope->application_) continue;
+    if (GetWindowThreadProcessId(w, nullptr) != thread) continue;
+    if (IsWindowVisible(w) && IsWindowEnabled(w)) return w;
+  }
+  return nullptr;
+}
+
+bool TModalScope::BringOpenWindowToFront() {
+  HWND open = OpenWindow();
+  if (open == nullptr) return false;
+  // Trap: SetForegroundWindow alone may only flash the window when another program
+  // is in front; BringWindowToTop still orders it above the clock.
+  SetForegroundWindow(open);
+  BringWindowToTop(open);
+  // Activating the box may also reorder the other windows of its owner, the clock
+  // among them: the clock is put right beneath the box, whatever came of that.
+  if (const TModalScope* scope = outermost_scope_; scope != nullptr && scope->form_ != nullptr) {
+    SetWindowPos(scope->form_, open, 0, 0, 0, 0, kZOrderOnly);
+  }
+  return true;
 }
 
 }  // namespace velmora::win32

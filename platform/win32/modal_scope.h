@@ -18,6 +18,15 @@ class TModalScope {
   // True while any scope is open on this thread.
   static bool Active() { return depth_ > 0; }
 
+  // The box or dialog the user can work with now: the frontmost shown and enabled
+  // window of this thread other than the clock and the application window (a modal
+  // window's owners are disabled, so that is the innermost one). Null when no scope
+  // is open or it has no window yet.
+  static HWND OpenWindow();
+  // Brings that window to the front and gives it the keyboard; false when there is
+  // none.
+  static bool BringOpenWindowToFront();
+
  private:
   HWND application_;
   HWND form_;
@@ -26,6 +35,7 @@ class TModalScope {
   bool form_was_enabled_ = false;
   bool form_was_topmost_ = false;
   static inline thread_local int depth_ = 0;
+  static inline thread_local const TModalScope* outermost_scope_ = nullptr;
 };
 
 }  // namespace velmora::win32

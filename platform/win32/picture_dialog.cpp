@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/picture_preview.h"
+#include "platform/win32/callback_guard.h"
+#include "platform/win32/centering.h"
 #include "platform/win32/common_dialogs.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/large_view.h"
@@ -22,6 +25,9 @@ constexpr WORD kSizeLabelId = 0x7A01;
 constexpr WORD kPreviewBoxId = 0x7A02;
 constexpr WORD kLargeButtonId = 0x7A03;
 constexpr int kMargin = 8;
+// Posted to the panel once the dialog has set itself up: the keyboard goes to the
+// file name box only after the system has made its own choice of focus.
+constexpr UINT kFocusFileName = WM_APP + 1;
 
 // Everything the preview panel of one opening needs; lives on RunOpenPictureDialog's
 // stack for the whole dialog.
@@ -30,6 +36,7 @@ struct TPreviewPanel {
   HWND box = nullptr;
   HWND button = nullptr;
   int width = 0;  // the panel's column width in pixels
+  HWND clock = nullptr;
   TPreviewPicture picture;
 };
 
@@ -126,12 +133,19 @@ HWND CreateChild(HWND dlg, const wchar_t* windowClass, const wchar_t* text, DWOR
   return child;
 }
 
-UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+void FocusFileName(HWND fileDialog) {
+  HWND name = GetDlgItem(fileDialog, cmb13);
+  if (!name || !IsWindowVisible(name)) name = GetDlgItem(fileDialog, edt1);
+  // WM_NEXTDLGCTL rather than SetFocus, so the dialog also remembers the control as
+  // the one to give the keyboard back to when it is activated again.
+  if (name) SendMessageW(fileDialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
+}
+
+UINT_PTR HandleHookMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
       const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
       auto* panel = reinterpret_cast<TPreviewPanel*>(ofn->lCustData);
-      SetWindowLongPtrW(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(panel));
       // The template is exactly the standard controls' marker plus the panel's
       // column, so the column's width is what the template adds to the marker.
       RECT client{};
@@ -155,13 +169,21 @@ UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM 
           SetWindowPos(child, nullptr, marker.right + kMargin, 0, 1, 1,
                        SWP_NOZORDER | SWP_NOACTIVATE);
       }
-      return TRUE;
+      // FALSE: the panel takes no focus; the file name box gets it (kFocusFileName).
+      return FALSE;
     }
+    case kFocusFileName:
+      FocusFileName(GetParent(dlg));
+      return TRUE;
     case WM_NOTIFY: {
       const auto* notify = reinterpret_cast<const OFNOTIFYW*>(lParam);
       switch (notify->hdr.code) {
         case CDN_INITDONE:
           LayoutPanel(dlg);
+          if (const TPreviewPanel* panel = PanelOf(dlg)) {
+            PlaceOnClockScreen(GetParent(dlg), panel->clock);
+          }
+          PostMessageW(dlg, kFocusFileName, 0, 0);
           break;
         case CDN_SELCHANGE:
           UpdatePreview(dlg, SelectedPath(GetParent(dlg)));
@@ -194,9 +216,40 @@ UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
+UINT_PTR CALLBACK OpenPictureHook(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The panel is known from WM_INITDIALOG on, the first message the hook handles.
+  if (message == WM_INITDIALOG) {
+    const auto* ofn = reinterpret_cast<const OPENFILENAMEW*>(lParam);
+    SetWindowLongPtrW(dlg, DWLP_USER, static_cast<LONG_PTR>(ofn->lCustData));
+  }
+  try {
+    return HandleHookMessage(dlg, message, wParam, lParam);
+  } catch (...) {
+    // A preview that failed says so in its size line, where the user is looking; the
+    // dialog stays usable. Without the line yet, it is reported after the dialog.
+    std::string text = CurrentErrorText();
+    TPreviewPanel* panel = PanelOf(dlg);
+    if (panel && panel->label) {
+      std::wstring wide;
+      try {
+        wide = Utf8ToWide(text);
+      } catch (...) {
+        wide = L"Out of memory";
+      }
+      panel->picture.Clear();
+      SetWindowTextW(panel->label, wide.c_str());
+      EnableWindow(panel->button, FALSE);
+      InvalidateRect(panel->box, nullptr, TRUE);
+    } else {
+      KeepEscapedError(std::move(text));
+    }
+    return 0;
+  }
+}
+
 }  // namespace
 
-bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
+bool RunOpenPictureDialog(HWND owner, HWND clock, TOpenPictureDialogState& state) {
   // The system wants "name\0pattern\0...\0\0"; std::wstring adds the last NUL itself.
   const std::vector<TFilterEntry> entries = ParseFilter(state.Filter);
   std::wstring filter;
@@ -222,6 +275,7 @@ bool RunOpenPictureDialog(HWND owner, TOpenPictureDialogState& state) {
   panelTemplate.AddStatic(stc32, WS_CHILD, 0, 0, kMarkerWidth, kHeight);
   HGLOBAL templateBlock = panelTemplate.CopyToGlobal();
   TPreviewPanel panel;
+  panel.clock = clock;
 
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;

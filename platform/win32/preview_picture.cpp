@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
-#include "core/limits.h"
 #include "core/picture_preview.h"
 
 namespace velmora::win32 {
 namespace {
 
-// Metafiles are read whole into memory for the conversion; larger ones get no preview.
-constexpr std::uint64_t kMaxMetafileBytes = 64ull << 20;
+// Icons and metafiles are read whole (metafiles into memory for the conversion) and
+// played whole at every paint; larger files get no preview.
+constexpr std::uint64_t kMaxWholeFileBytes = 64ull << 20;
 
 // Reads up to `limit` bytes from the file's current position.
 std::vector<std::uint8_t> ReadHead(HANDLE file, std::size_t limit) {
@@ -44,10 +45,12 @@ void TPreviewPicture::Load(const std::wstring& path) {
     return;
   }
   const std::vector<std::uint8_t> head = ReadHead(file, kPictureSniffBytes);
-  const TPictureKind kind = SniffPictureKind(head);
+  TPictureKind kind = SniffPictureKind(head);
+  if (kind != TPictureKind::Bitmap &&
+      static_cast<std::uint64_t>(size.QuadPart) > kMaxWholeFileBytes)
+    kind = TPictureKind::None;
   std::vector<std::uint8_t> whole;
-  if ((kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) &&
-      static_cast<std::uint64_t>(size.QuadPart) <= kMaxMetafileBytes) {
+  if (kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) {
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     whole = ReadHead(file, static_cast<std::size_t>(size.QuadPart));
   }
@@ -70,7 +73,8 @@ void TPreviewPicture::Load(const std::wstring& path) {
     case TPictureKind::None:
       break;
   }
-  if (width_ <= 0 || height_ <= 0) Release();
+  // A bitmap over the budget keeps the size its header states, with no picture.
+  if (!Empty() && (width_ <= 0 || height_ <= 0)) Release();
 }
 
 void TPreviewPicture::Draw(HDC dc, const RECT& target) const {
@@ -107,9 +111,15 @@ void TPreviewPicture::Release() {
 }
 
 void TPreviewPicture::LoadBitmapFile(const std::wstring& path, std::span<const std::uint8_t> head) {
-  // The system would try to allocate whatever the header asks for.
-  const auto pixels = BitmapHeaderPixels(head);
-  if (!pixels || *pixels == 0 || *pixels > kMaxPixels) return;
+  const auto size = BitmapHeaderSize(head);
+  if (!size) return;
+  constexpr std::uint32_t kIntMax = std::numeric_limits<int>::max();
+  width_ = static_cast<int>(std::min(size->Width, kIntMax));
+  height_ = static_cast<int>(std::min(size->Height, kIntMax));
+  // The system would allocate and decode whatever the header asks for, on the
+  // thread that also ticks the clock.
+  if (!PreviewDecodesBitmap(head)) return;
+  width_ = height_ = 0;
   bitmap_ = static_cast<HBITMAP>(
       LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   BITMAP info{};
@@ -188,7 +198,7 @@ void TPreviewPicture::LoadMetafile(std::span<const std::uint8_t> file, bool plac
   const bool sized = pixelsW > 0 && pixelsH > 0 && picture.xExt > 0 && picture.yExt > 0;
   LoadEnhMetafile(SetWinMetaFileBits(static_cast<UINT>(*length), bits.data(), nullptr,
                                      sized ? &picture : nullptr));
-  if (sized) {
+  if (sized && metafile_) {
     width_ = pixelsW;
     height_ = pixelsH;
   }

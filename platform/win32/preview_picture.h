@@ -22,12 +22,17 @@ class TPreviewPicture {
   ~TPreviewPicture() { Release(); }
 
   bool Empty() const { return !bitmap_ && !icon_ && !metafile_; }
+  // The picture's size; also set for a bitmap too large to preview, which stays empty.
   int Width() const { return width_; }
   int Height() const { return height_; }
 
   // Replaces the picture with the file's; anything that cannot be shown leaves it
-  // empty. Never throws.
+  // empty. Decodes within a bounded cost: a bitmap over the preview's pixel budget
+  // gets its size from its header alone. Throws only when memory runs out.
   void Load(const std::wstring& path);
+
+  // Back to no picture and no size.
+  void Clear() { Release(); }
 
   // Draws the picture into `target` (stretched to it); nothing when empty.
   void Draw(HDC dc, const RECT& target) const;

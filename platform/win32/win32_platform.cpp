@@ -1,7 +1,6 @@
 #include "platform/win32/win32_platform.h"
 
 #include "platform/win32/handle_cast.h"
-#include "platform/win32/modal_scope.h"
 
 namespace velmora::win32 {
 
@@ -41,15 +40,6 @@ THandle TWin32Platform::FormHandle() const {
 
 TPoint TWin32Platform::VirtualDesktopSize() const {
   return {GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)};
-}
-
-bool TWin32Platform::BringOpenDialogToFront() {
-  if (!TModalScope::Active()) return false;
-  // Every box and dialog of the clock is owned by the application window.
-  const HWND owner = application_.Handle();
-  const HWND open = GetLastActivePopup(owner);
-  if (open != nullptr && open != owner && open != clock_window_.Handle()) SetForegroundWindow(open);
-  return true;
 }
 
 void TWin32Platform::ReportEscapedError(const std::string& text) noexcept {

@@ -76,7 +76,7 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   bool ExecuteOpenPictureDialog(TOpenPictureDialogState& state) override {
     return dialogs_.ExecuteOpenPictureDialog(state);
   }
-  bool BringOpenDialogToFront() override;
+  bool BringOpenDialogToFront() override { return dialogs_.BringOpenDialogToFront(); }
 
  private:
   void ReportEscapedError(const std::string& text) noexcept override;

@@ -39,12 +39,15 @@ wine_env_stop() {
   WINE_ENV_XVFB_PID=""
 }
 
+# The screen Xvfb gives the programs: width x height x depth.
+WINE_ENV_SCREEN=${WINE_ENV_SCREEN:-1920x1080x24}
+
 # Starts Xvfb on a display number the server picks itself (-displayfd), so two runs
 # on one machine never collide, and waits until it answers.
 wine_env_start_display() {
   local dir=$1 num="" i
   : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "$WINE_ENV_SCREEN" -nolisten tcp \
     3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   WINE_ENV_XVFB_PID=$!
   for i in $(seq 200); do
@@ -105,6 +108,20 @@ wine_env_start_prefix() {
   mkdir -p "$WINEPREFIX"
   wineserver -p
   wine_env_create_prefix "$dir/wineboot.log"
+}
+
+# wine_env_restart_display <width>x<height>x<depth>: ends the prefix's programs and the
+# display, and goes on under the same prefix on a new display of that size, for
+# scenarios that need another screen. Wine reads the screen's size when its programs
+# start, so nothing of the old display carries over.
+wine_env_restart_display() {
+  WINE_ENV_SCREEN=$1
+  timeout 20 wineserver -k 2>/dev/null || true
+  timeout 20 wineserver -w 2>/dev/null || true
+  wine_env_kill_pid "$WINE_ENV_XVFB_PID"
+  WINE_ENV_XVFB_PID=""
+  wine_env_start_display "$WINE_ENV_STATE"
+  wineserver -p
 }
 
 # wine_env_start <state-dir>: display and prefix; installs the cleanup trap.

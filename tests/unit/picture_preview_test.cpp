@@ -144,6 +144,28 @@ TEST(PicturePreview, BitmapHeaderPixelsGuardsTheAllocation) {
   EXPECT_FALSE(BitmapHeaderPixels(IconHead(1, 1)).has_value());
 }
 
+TEST(PicturePreview, PreviewDecodesOnlyBitmapsWithinThePixelBudget) {
+  const struct {
+    const char* what;
+    Bytes head;
+    bool decodes;
+  } cases[] = {
+      {"a 4K screen picture", BitmapHead(40, 3840, 2160), true},
+      {"top-down, one pixel", BitmapHead(40, 1, -1), true},
+      {"OS/2 core header", BitmapHead(12, 300, 200), true},
+      {"10000 x 10000", BitmapHead(40, 10000, 10000), false},
+      {"one row over the budget", BitmapHead(40, 4096, 2049), false},
+      {"16384 x 16384 claimed by a tiny run-length file", BitmapHead(40, 16384, -16384), false},
+      {"no pixels", BitmapHead(40, 0, 100), false},
+      {"most negative width", BitmapHead(40, std::numeric_limits<std::int32_t>::min(), 1), false},
+      {"cut inside the header", Prefix(BitmapHead(40, 1, 1), 25), false},
+      {"an icon", IconHead(1, 1), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PreviewDecodesBitmap(c.head), c.decodes) << c.what;
+  EXPECT_EQ(BitmapHeaderSize(BitmapHead(40, 10000, -10000)), (TBitmapHeaderSize{10000, 10000}))
+      << "the size line still tells the size of a picture it does not decode";
+}
+
 TEST(PicturePreview, PlaceableExtentReadsTheBoxAndRejectsUnusableOnes) {
   const auto extent = PlaceableExtent(Placeable(10, 20, 310, 170, 1440));
   ASSERT_TRUE(extent.has_value());
@@ -236,6 +258,7 @@ TEST(PicturePreview, FitPictureShrinksKeepsProportionsAndCentres) {
 TEST(PicturePreview, SizeTextAndFilterSplitting) {
   EXPECT_EQ(PictureSizeText(127, 64), "127 x 64");
   EXPECT_EQ(PictureSizeText(0, 64), "(none)");
+  EXPECT_EQ(PictureSizeText(std::int64_t{1} << 31, 1), "2147483648 x 1");
 
   const std::vector<TFilterEntry> five = {
       {"All (*.bmp;*.ico;*.emf;*.wmf)", "*.bmp;*.ico;*.emf;*.wmf"},

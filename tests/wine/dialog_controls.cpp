@@ -86,4 +86,85 @@ std::string BoxAboveClock(HWND box, HWND clock) {
       (GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST) ? 1 : 0);
 }
 
+bool UncoverClock(HWND dlg) {
+  SetWindowPos(dlg, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return WaitFor(
+      [&] {
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        return r.left == 0 && r.top == 0;
+      },
+      5000);
+}
+
+HWND KeyboardFocusOf(HWND w) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info)) return nullptr;
+  return info.hwndFocus;
+}
+
+namespace {
+
+RECT WorkArea(HWND w) {
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &info);
+  return info.rcWork;
+}
+
+}  // namespace
+
+std::string InsideScreen(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  const RECT area = WorkArea(w);
+  if (r.left >= area.left && r.top >= area.top && r.right <= area.right &&
+      r.bottom <= area.bottom) {
+    return {};
+  }
+  return "window " + RectText(r) + " outside the work area " + RectText(area);
+}
+
+std::string CentredOnScreen(HWND w) {
+  const std::string outside = InsideScreen(w);
+  if (!outside.empty()) return outside;
+  RECT r{};
+  GetWindowRect(w, &r);
+  const RECT area = WorkArea(w);
+  const long dx = (r.left - area.left) - (area.right - r.right);
+  const long dy = (r.top - area.top) - (area.bottom - r.bottom);
+  if (std::labs(dx) <= 1 && std::labs(dy) <= 1) return {};
+  return "window " + RectText(r) + " not centred on the work area " + RectText(area);
+}
+
+bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_t height) {
+  const std::uint32_t row = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint64_t data = std::uint64_t{row} * static_cast<std::uint32_t>(height);
+  const std::uint64_t total = 54 + data;
+  std::uint8_t header[54] = {'B', 'M'};
+  auto put = [&](int at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put(2, static_cast<std::uint32_t>(total));
+  put(10, 54);
+  put(14, 40);
+  put(18, static_cast<std::uint32_t>(width));
+  put(22, static_cast<std::uint32_t>(height));
+  header[26] = 1;   // planes
+  header[28] = 24;  // bits per pixel
+  put(34, static_cast<std::uint32_t>(data));
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  LARGE_INTEGER end{};
+  end.QuadPart = static_cast<LONGLONG>(total);
+  const bool ok = WriteFile(f, header, sizeof header, &written, nullptr) &&
+                  written == sizeof header && SetFilePointerEx(f, end, nullptr, FILE_BEGIN) &&
+                  SetEndOfFile(f);
+  CloseHandle(f);
+  return ok;
+}
+
 }  // namespace velmora_driver

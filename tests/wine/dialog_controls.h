@@ -49,4 +49,23 @@ int CountOnScreen(HWND clock, std::uint32_t rgb);
 // does, else what lies there instead.
 std::string BoxAboveClock(HWND box, HWND clock);
 
+// Moves a dialog to the screen's top-left corner, off the clock: the dialogs open
+// centred on the clock's screen, over a clock that sits at its centre, and the
+// screen then shows nothing of the face to check.
+bool UncoverClock(HWND dlg);
+
+// The window that has the keyboard in the thread that owns `w`; null when none.
+HWND KeyboardFocusOf(HWND w);
+
+// Empty when `w` lies wholly inside the work area of its screen and is centred on it
+// (to the pixel, as halving an odd size allows), else what is wrong.
+std::string CentredOnScreen(HWND w);
+
+// Empty when `w` lies wholly inside the work area of its screen, else where it sticks out.
+std::string InsideScreen(HWND w);
+
+// Writes a 24-bit bitmap file of width x height whose pixel data is never written: the
+// file system keeps the gap sparse, so a huge picture costs only its header on disk.
+bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_t height);
+
 }  // namespace velmora_driver

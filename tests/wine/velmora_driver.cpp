@@ -16,6 +16,9 @@
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
+//   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
+//   velmora_driver smallscreen <velmora.exe> <dir with aquarius.bmp> <picture.bmp>
+//   velmora_driver modaltray <velmora.exe> <dir with aquarius.bmp>
 //
 // This file holds the scenarios, each a list of user actions and checks; the helpers
 // they use (screen capture, boxes, menus, the clock process, waiting and counting)
@@ -23,6 +26,8 @@
 // the clock "settle". The one negative check (a right click opens nothing) is made observable by
 // queueing a message behind it whose effect can be seen.
 #include "tests/wine/driver_windows.h"
+// commctrl.h needs windows.h first
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -651,6 +656,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
     const std::string under = BoxAboveClock(dlg, clock);
     Check("colour dialog shows above the clock", under.empty(), under);
   }
+  UncoverClock(dlg);
   Check("clock keeps ticking while the colour dialog is open", HandsMove(clock),
         "the face did not change in 5 s");
   PressButton(dlg, IDCANCEL);
@@ -863,11 +869,259 @@ int TickLag(const std::wstring& exe, const std::wstring& dir, int seconds) {
   return Check("tick lag measured", !lags.empty()), 0;
 }
 
+HWND FileNameBox(HWND dlg) {
+  HWND e = FindChild(dlg, kFileNameBox, L"Edit");
+  return e ? e : FindChild(dlg, kFileNameEditOld, L"Edit");
+}
+
+HWND ChildOfClass(HWND dlg, const wchar_t* cls) {
+  for (HWND c : Children(dlg)) {
+    if (_wcsicmp(ClassOf(c).c_str(), cls) == 0) return c;
+  }
+  return nullptr;
+}
+
+// The preview panel's size line and its "Show larger" button.
+constexpr int kPreviewSizeLine = 0x7A01;
+constexpr int kPreviewLargeButton = 0x7A03;
+
+// Moving through a folder in the picture dialog: a small bitmap previews; a
+// 10000 x 10000 one shows its size alone, and neither the dialog nor the clock stalls.
+int Preview(const std::wstring& exe, const std::wstring& dir) {
+  const std::wstring large = dir + L"\\b-large.bmp";
+  if (!Check("a 10000 x 10000 bitmap written sparse", WriteSparseBitmap(large, 10000, 10000))) {
+    return 1;
+  }
+  // The file dialog opens in the folder it last chose for this program, which an
+  // earlier scenario in the same prefix may have set; without it, the current folder.
+  RegDeleteTreeW(HKEY_CURRENT_USER,
+                 L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ComDlg32");
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the preview test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  HWND dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+
+  // The dialog starts in the clock's folder: aquarius.bmp, a-small.bmp, b-large.bmp.
+  HWND list = ChildOfClass(dlg, L"SysListView32");
+  DWORD_PTR items = 0;
+  const bool listed =
+      list && WaitFor([&] {
+        SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &items);
+        return items == 3;
+      });
+  if (!Check("the folder of pictures shows in the dialog", listed,
+             list ? Fmt("%llu files listed", static_cast<unsigned long long>(items))
+                  : std::string("no file list"))) {
+    return 1;
+  }
+  HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
+  HWND larger = FindChild(dlg, kPreviewLargeButton, L"Button");
+  if (!Check("the preview panel is there", size_line && larger, "no size line or button")) return 1;
+
+  // Home selects the first file, the small picture; End the large one.
+  PostKey(list, VK_HOME);
+  const bool small_shown = WaitFor([&] {
+    const std::wstring t = TextOf(size_line);
+    return !t.empty() && t != L"(none)" && IsWindowEnabled(larger);
+  });
+  Check("a small bitmap previews, \"Show larger\" enabled", small_shown,
+        "size line reads " + Escaped(TextOf(size_line)));
+  PostKey(list, VK_END);
+  const bool large_sized = WaitFor([&] { return TextOf(size_line) == L"10000 x 10000"; });
+  Check("the large bitmap's size line reads 10000 x 10000", large_sized,
+        "size line reads " + Escaped(TextOf(size_line)));
+  Check("the large bitmap is not decoded: \"Show larger\" disabled",
+        large_sized && !IsWindowEnabled(larger), "the button is enabled");
+  UncoverClock(dlg);
+  Check("the clock keeps ticking while the dialog moves through large pictures", HandsMove(clock),
+        "the face did not change in 5 s");
+  DWORD_PTR answer = 0;
+  Check("the dialog answers at once after the large bitmap",
+        SendMessageTimeoutW(dlg, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer) != 0,
+        "no answer within 5 s");
+  PressButton(dlg, IDCANCEL);
+  Check("Cancel closes the picture dialog", WaitGone(dlg));
+
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit after the preview ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
+// On a small screen every dialog and box opens wholly on it, centred; the picture
+// dialog takes typed names at once.
+int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wstring& picture) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts on the small screen");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  constexpr std::uint32_t kPictureRgb = 0xFADC28;  // the fixture picture's one colour
+  Check("the screen is 1280 x 800",
+        GetSystemMetrics(SM_CXSCREEN) == 1280 && GetSystemMetrics(SM_CYSCREEN) == 800,
+        Fmt("%d x %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+
+  HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+  if (Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) {
+    const std::string placed = CentredOnScreen(dlg);
+    Check("colour dialog centred on the screen, wholly on it", placed.empty(), placed);
+    PressButton(dlg, kColorDefineCustom);
+    WaitFor([&] { return IsWindowVisible(GetDlgItem(dlg, kColorGreen)) != FALSE; }, 5000);
+    const std::string full = InsideScreen(dlg);
+    Check("colour dialog in its full form stays on the screen", full.empty(), full);
+    PressButton(dlg, IDCANCEL);
+    WaitGone(dlg);
+  }
+
+  dlg = OpenDialogFromMenu(pid, clock, 1);
+  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  {
+    const std::string placed = CentredOnScreen(dlg);
+    Check("picture dialog centred on the screen, wholly on it", placed.empty(), placed);
+    HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
+    HWND larger = FindChild(dlg, kPreviewLargeButton, L"Button");
+    const std::string panel = !size_line || !larger
+                                  ? std::string("no preview panel")
+                                  : InsideScreen(size_line) + InsideScreen(larger);
+    Check("the preview and \"Show larger\" lie on the screen", panel.empty(), panel);
+  }
+  HWND name = FileNameBox(dlg);
+  HWND focus = nullptr;
+  const bool in_name = WaitFor(
+      [&] {
+        focus = KeyboardFocusOf(dlg);
+        return name && focus && (focus == name || IsChild(name, focus));
+      },
+      5000);
+  Check("the keyboard starts in the File name box", in_name,
+        "focus on " + (focus ? WindowList({focus}) + Utf8(ClassOf(focus)) : std::string("none")));
+  // Typed where the keyboard is, as the user's keys would go.
+  if (focus) {
+    PostMessageW(focus, EM_SETSEL, 0, -1);
+    for (wchar_t c : picture) PostMessageW(focus, WM_CHAR, static_cast<WPARAM>(c), 1);
+    WaitFor([&] { return TextOf(focus) == picture; }, 5000);
+    PostKey(focus, VK_RETURN);
+  }
+  Check("a typed name and Enter open the picture",
+        WaitGone(dlg) && WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; }),
+        Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
+  if (IsWindowVisible(dlg)) {
+    PressButton(dlg, IDCANCEL);
+    WaitGone(dlg);
+  }
+
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 2);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (Check("About opens a box", box != nullptr, "no box")) {
+    const std::string placed = CentredOnScreen(box);
+    Check("About box centred on the screen, wholly on it", placed.empty(), placed);
+    DismissBox(pid, box);
+  }
+
+  menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit on the small screen ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
+// Whether `upper` comes before `lower` in the z-order.
+bool Above(HWND upper, HWND lower) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == upper) return true;
+    if (w == lower) return false;
+  }
+  return false;
+}
+
+// A tray click while a box or dialog is open brings that box to the front: no menu, no
+// second box, and the clock stays beneath it.
+int ModalTray(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the tray-while-open test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  // Another program's window, in front when the tray is clicked.
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               20, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  auto pumped = [](const std::function<bool()>& cond, DWORD ms) {
+    return WaitFor(
+        [&] {
+          MSG m;
+          while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+          return cond();
+        },
+        ms);
+  };
+  const struct {
+    const char* what;
+    int item;
+  } opens[] = {{"About box", 2}, {"colour dialog", 0}};
+  const struct {
+    const char* what;
+    UINT code;
+  } clicks[] = {{"left press", WM_LBUTTONDOWN}, {"double click", WM_LBUTTONDBLCLK}};
+  for (const auto& open : opens) {
+    g_prefix = std::string("tray while open: ") + open.what + ": ";
+    HWND box = nullptr;
+    if (open.item == 2) {
+      HWND menu = OpenTrayMenu(pid, clock);
+      if (menu) ChooseMenuItem(pid, menu, 2);
+      box = WaitBox(pid, L"Velmora");
+    } else {
+      box = OpenDialogFromMenu(pid, clock, open.item);
+    }
+    if (!Check("opens", box != nullptr, "no box")) continue;
+    for (const auto& click : clicks) {
+      SetForegroundWindow(other);
+      pumped([&] { return GetForegroundWindow() == other; }, 2000);
+      PostTray(clock, click.code);
+      const bool front = pumped([&] { return GetForegroundWindow() == box; }, 5000);
+      HWND menu = FindMenuWindow(pid);
+      Check(Fmt("%s: brings it to the front", click.what).c_str(), front,
+            "foreground " + WindowList({GetForegroundWindow()}));
+      Check(Fmt("%s: opens no menu", click.what).c_str(), menu == nullptr, "a menu opened");
+      if (menu) CloseMenuWithEscape(pid, menu);
+      const std::string under = BoxAboveClock(box, clock);
+      Check(Fmt("%s: it stays above the clock", click.what).c_str(),
+            under.empty() && Above(box, clock),
+            under.empty() ? std::string("the clock is above it in z-order") : under);
+      int boxes = 0;
+      for (HWND w : TopLevelWindows(pid, true)) boxes += ClassOf(w) == L"#32770";
+      Check(Fmt("%s: only one box", click.what).c_str(), boxes == 1, Fmt("%d boxes", boxes));
+    }
+    if (open.item == 2) {
+      DismissBox(pid, box);
+    } else {
+      PressButton(box, IDCANCEL);
+      WaitGone(box);
+    }
+  }
+  g_prefix = "tray while open: ";
+  DestroyWindow(other);
+  // With nothing open, the tray click opens the menu again.
+  HWND menu = OpenTrayMenu(pid, clock);
+  Check("with the box closed, a left press opens the menu", menu != nullptr, "no menu");
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver "
                "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-               "dialogs ...\n");
+               "dialogs|preview|smallscreen|modaltray ...\n");
   return 100;
 }
 
@@ -911,6 +1165,14 @@ int main(int argc, char** argv) {
   } else if (mode == "dialogs" && argc == 7) {
     g_prefix = "dialogs: ";
     Dialogs(arg(2), arg(3), arg(4), arg(5), arg(6));
+  } else if (mode == "preview" && argc == 4) {
+    g_prefix = "preview: ";
+    Preview(arg(2), arg(3));
+  } else if (mode == "smallscreen" && argc == 5) {
+    g_prefix = "small screen: ";
+    SmallScreen(arg(2), arg(3), arg(4));
+  } else if (mode == "modaltray" && argc == 4) {
+    ModalTray(arg(2), arg(3));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
