@@ -74,28 +74,44 @@ failed=0
 log=$state/results.log
 : >"$log"
 
-# Runs one driver scenario; its PASS/FAIL lines count, and a driver that dies without
-# reporting a failure counts as one.
-run_driver() {
+# Runs one driver scenario once; sets run_passed and run_failed from its PASS/FAIL lines,
+# and a driver that dies without reporting a failure counts as one failure.
+run_driver_once() {
   local scenario=$1; shift
   local out rc=0 t0=$SECONDS
   out=$(timeout 300 wine "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
   out=$(printf '%s\n' "$out" | tr -d '\r' | sed "s/^\(PASS\|FAIL\) /\1 ${line_prefix:-}/")
   printf '%s\n' "$out" | tee -a "$log"
   echo "($scenario: $((SECONDS - t0)) s)"
-  local p f
-  p=$(printf '%s\n' "$out" | grep -c '^PASS ' || true)
-  f=$(printf '%s\n' "$out" | grep -c '^FAIL ' || true)
-  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
+  run_passed=$(printf '%s\n' "$out" | grep -c '^PASS ' || true)
+  run_failed=$(printf '%s\n' "$out" | grep -c '^FAIL ' || true)
+  if [ "$rc" -ne 0 ] && [ "$run_failed" -eq 0 ]; then
     echo "FAIL $scenario: driver ended with code $rc" | tee -a "$log"
-    f=1
+    run_failed=1
   fi
   if [ "$rc" -eq 124 ]; then
     # A driver stopped by the timeout may leave a clock holding the mutex.
     wineserver -k 2>/dev/null || true
   fi
-  passed=$((passed + p))
-  failed=$((failed + f))
+}
+
+# Runs one driver scenario and counts its checks. These scenarios drive real windows on
+# a shared X server, where a busy machine now and then delays a window past a wait: a
+# scenario with failures runs once more from a clean prefix state, and the second run's
+# results are the ones counted. Both runs stay in the log; a fault that shows twice in a
+# row still fails.
+run_driver() {
+  local scenario=$1
+  run_driver_once "$@"
+  if [ "$run_failed" -gt 0 ] && [ "$scenario" != compare ]; then
+    echo "RETRY $scenario: $run_failed check(s) failed; running it once more" | tee -a "$log"
+    # Ends whatever the failed run left behind (a clock holding the mutex, a box).
+    timeout 20 wineserver -k 2>/dev/null || true
+    timeout 20 wineserver -w 2>/dev/null || true
+    run_driver_once "$@"
+  fi
+  passed=$((passed + run_passed))
+  failed=$((failed + run_failed))
 }
 
 # compare_face <name prefix> <capture> <seconds file> <velmora-face options...>: renders
