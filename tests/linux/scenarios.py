@@ -152,11 +152,30 @@ def check_shape(r, wid):
     r.check("shape covers the circle's area", 10500 <= area <= 11300, f"{area} pixels")
 
 
+def focus_other_program(run):
+    """xcalc (x11-apps; it takes the keyboard, unlike xclock), started and given the
+    focus as a program the user works in: its window and the window with the focus (None
+    when xcalc does not show)."""
+    run.start_helper("xcalc", "-geometry", "+60+60")
+    found = d.wait_for(lambda: d.xdotool("search", "--onlyvisible", "--class", "xcalc")
+                       .split(), 10)
+    if not found:
+        return None, None
+    other = int(found[0])
+    d.xdotool("windowactivate", "--sync", other)
+    d.wait_for(lambda: d.focused_window() == other, 5)
+    return other, d.focused_window()
+
+
 def group_session(a):
     run = Run(a)
     r = run.r
     try:
         good = run.folder("good", a.picture)
+        other, focus = focus_other_program(run)
+        r.check("another program has the focus before the clock starts",
+                other is not None and focus == other == d.active_window(),
+                f"xcalc {other}, focus {focus}, active {d.active_window()}")
         clock = run.start_clock(good)
         item = run.panel.wait_item(15)
         r.check("tray item registers with the watcher", item is not None, "no item within 15 s")
@@ -166,6 +185,13 @@ def group_session(a):
         wid = run.clock_window(clock)
         if not wid:
             return run.finish()
+        if other is not None:
+            time.sleep(2.5)  # two ticks
+            now = (d.focused_window(), d.active_window())
+            r.check("the clock's start and ticks leave the focus with that program",
+                    now == (other, other), f"focus, active {now}, clock {wid}, xcalc {other}")
+            for proc, _ in run.helpers:
+                proc.terminate()
         x, y, w, h = d.geometry(wid)
         r.check("window centred on the screen", (x, y) == CENTRED, f"at {(x, y)}, want {CENTRED}")
         check_shape(r, wid)
@@ -243,6 +269,36 @@ def group_session(a):
             run.panel.activate(item, *pointer)
         run.new_popup(clock, before)
         run.exit_through(clock, run.menu_items(), item)
+
+        # The window manager's close (its close button, Alt+F4, `wmctrl -c`).
+        clock = run.start_clock(good)
+        item = run.panel.wait_item(15)
+        wid = run.clock_window(clock, "started again, the clock shows")
+        if wid:
+            d.request_close(wid)
+            code = clock.wait_exit(15)
+            r.check("the window manager's close ends the clock with status 0", code == 0,
+                    f"status {code}")
+            r.check("after that close the tray item is gone",
+                    item is not None and run.panel.wait_item_gone(item, 10),
+                    f"items {run.panel.items}")
+        clock.end()  # so that the next start is no second one
+
+        # In a Wayland session with XWayland the clock goes through X11 and shows on this
+        # display; the Wayland socket never answers, so a start through it would hang.
+        with d.SilentWaylandSocket() as wayland:
+            env = dict(os.environ, WAYLAND_DISPLAY=wayland.name, XDG_SESSION_TYPE="wayland")
+            env.pop("QT_QPA_PLATFORM", None)
+            clock = run.start_clock(good, env)
+            wid = run.clock_window(clock, "in a Wayland session the clock shows on X11")
+            if wid:
+                r.check("that clock is centred and on top", d.geometry(wid)[:2] == CENTRED
+                        and "_NET_WM_STATE_ABOVE" in d.window_state(wid),
+                        f"at {d.geometry(wid)[:2]}, state {d.window_state(wid).strip()}")
+                d.request_close(wid)
+                code = clock.wait_exit(15)
+                r.check("that clock ends with status 0 when closed", code == 0, f"status {code}")
+            clock.end()
     except Exception as e:  # noqa: BLE001 - a broken scenario is one failure, not a crash
         r.check("session scenario ran to its end", False, repr(e))
     return run.finish()
