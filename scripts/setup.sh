@@ -21,7 +21,7 @@ bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # client for playing the panel, an X client for reading the screen and window shapes, an
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
 # dependencies and libpng for its PNG icons.
-linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev)
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;

@@ -6,11 +6,13 @@ import datetime
 import math
 import os
 import signal
+import socket
 import subprocess
 import time
 
 from Xlib import X, display
 from Xlib.ext import shape
+from Xlib.protocol import event
 
 SCREEN_W, SCREEN_H = 1920, 1080
 CLIENT_W, CLIENT_H = 123, 117
@@ -110,6 +112,28 @@ class Clock:
         return wait_for(find, timeout)
 
 
+class SilentWaylandSocket:
+    """A Wayland display name whose socket takes connections and never answers, as a
+    compositor that is stuck: a program that goes to it instead of X11 hangs there.
+    Use as a context; the name is in .name."""
+
+    def __init__(self, name="wayland-velmora-test"):
+        self.name = name
+        self.path = os.path.join(os.environ["XDG_RUNTIME_DIR"], name)
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+
+    def __enter__(self):
+        if os.path.exists(self.path):
+            os.unlink(self.path)
+        self.sock.bind(self.path)
+        self.sock.listen(8)
+        return self
+
+    def __exit__(self, *exc):
+        self.sock.close()
+        os.unlink(self.path)
+
+
 # -- windows
 
 
@@ -196,6 +220,37 @@ def shape_pixels(rects):
             for xx in range(x, x + w):
                 pixels.add((xx, yy))
     return pixels
+
+
+def focused_window():
+    """The window that has the keyboard focus (0 when none)."""
+    out = xdotool("getwindowfocus").strip()
+    return int(out) if out.isdigit() else 0
+
+
+def active_window():
+    """The window the window manager calls active (_NET_ACTIVE_WINDOW; 0 when none)."""
+    out = run("xprop", "-root", "_NET_ACTIVE_WINDOW")
+    try:
+        return int(out.split("#", 1)[1].split(",")[0].strip(), 16)
+    except (IndexError, ValueError):
+        return 0
+
+
+def request_close(wid):
+    """Asks the window manager to close a window, as its close button, Alt+F4 or
+    `wmctrl -c` do: a _NET_CLOSE_WINDOW message to the root, which the window manager
+    turns into WM_DELETE_WINDOW."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        msg = event.ClientMessage(window=disp.create_resource_object("window", wid),
+                                  client_type=disp.intern_atom("_NET_CLOSE_WINDOW"),
+                                  data=(32, [X.CurrentTime, 2, 0, 0, 0]))
+        root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        disp.flush()
+    finally:
+        disp.close()
 
 
 def new_windows(before, after):

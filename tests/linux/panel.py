@@ -380,7 +380,14 @@ class Panel:
                 continue
         return nodes
 
-    def _walk(self, ref, depth, nodes, limit=2000):
+    def a11y_subtree(self, node):
+        """Everything below one object, the cells of lists and tables included (a combo
+        box's entries, a colour grid's cells)."""
+        nodes = []
+        self._walk(node.ref, 0, nodes, leaves=())
+        return nodes[1:]
+
+    def _walk(self, ref, depth, nodes, limit=2000, leaves=_LEAF_ROLES):
         if len(nodes) >= limit:
             return
         acc = "org.a11y.atspi.Accessible"
@@ -397,10 +404,10 @@ class Panel:
         states = self._a11y_call(ref, acc, "GetState")[0]
         showing = bool(states[0] & (1 << _STATE_SHOWING)) if states else True
         nodes.append(A11yNode(role, name, text, extents, depth, tuple(ref), showing))
-        if role in _LEAF_ROLES:
+        if role in leaves:
             return
         for child in self._a11y_call(ref, acc, "GetChildren")[0]:
-            self._walk(child, depth + 1, nodes, limit)
+            self._walk(child, depth + 1, nodes, limit, leaves)
 
     def a11y_focused_menu(self, since):
         """The items of the menu whose item took the focus after the first `since` focus
