@@ -1084,7 +1084,13 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
       SetForegroundWindow(other);
       pumped([&] { return GetForegroundWindow() == other; }, 2000);
       PostTray(clock, click.code);
-      const bool front = pumped([&] { return GetForegroundWindow() == box; }, 5000);
+      // In front: the box is the foreground window, or at least stacked above the other
+      // program's. Trap: Wine does not always hand the foreground to a process whose
+      // tray click came as a posted message (the desktop keeps it), while the box is
+      // still raised above everything.
+      const bool front = pumped(
+          [&] { return GetForegroundWindow() == box || (Above(box, other) && Above(box, clock)); },
+          5000);
       HWND menu = FindMenuWindow(pid);
       Check(Fmt("%s: brings it to the front", click.what).c_str(), front,
             "foreground " + WindowList({GetForegroundWindow()}));
