@@ -31,10 +31,7 @@ cleanup() {
   if [ -n "$clock_pid" ]; then kill "$clock_pid" 2>/dev/null || true; fi
   # Ends every Windows process of this prefix, and its wine server, and nothing else.
   if [ -d "$WINEPREFIX" ]; then timeout 20 wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  own_kill_pid "$xvfb_pid"
 }
 
 own_display=false
@@ -43,18 +40,10 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
   trap cleanup EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
-  # The server picks a free display number itself and writes it to fd 3.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$state/display" \
-    >"$state/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    num=$(tr -dc '0-9' <"$state/display" 2>/dev/null || true)
-    [ -n "$num" ] && break
-    sleep 0.1
-  done
-  [ -n "${num:-}" ] || { echo "run-clock-wine: Xvfb did not start" >&2; cat "$state/xvfb.log" >&2; exit 1; }
-  export DISPLAY=":$num"
-  for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  status=0
+  xvfb_start "$state" 1920x1080x24 run-clock-wine || status=$?
+  xvfb_pid=$XVFB_PID
+  [ "$status" -eq 0 ] || exit 1
 fi
 
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

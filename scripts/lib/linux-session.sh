@@ -14,17 +14,10 @@ DBUS_SESSION_BUS_PID=""
 
 linux_session_log() { echo "linux-session: $*" >&2; }
 
-# Ends a process this script started, then waits for it so no zombie is left.
-linux_session_kill_pid() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-  wait "$pid" 2>/dev/null || true
-}
+# shellcheck source=scripts/lib/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+linux_session_kill_pid() { own_kill_pid "$1"; }
 
 linux_session_stop() {
   local pid
@@ -45,28 +38,10 @@ linux_session_stop() {
 linux_session_track() { LINUX_SESSION_EXTRA_PIDS+=("$1"); }
 
 linux_session_start_display() {
-  local dir=$1 num="" i
-  : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
-    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-  LINUX_SESSION_XVFB_PID=$!
-  for i in $(seq 200); do
-    num=$(tr -dc '0-9' <"$dir/display" 2>/dev/null || true)
-    [ -n "$num" ] && break
-    kill -0 "$LINUX_SESSION_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$num" ]; then
-    linux_session_log "Xvfb did not start:"; cat "$dir/xvfb.log" >&2
-    return 1
-  fi
-  export DISPLAY=":$num"
-  for i in $(seq 200); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  linux_session_log "display $DISPLAY does not answer"
-  return 1
+  local status=0
+  xvfb_start "$1" 1920x1080x24 linux-session || status=$?
+  LINUX_SESSION_XVFB_PID=$XVFB_PID
+  return $status
 }
 
 linux_session_start_bus() {

@@ -14,17 +14,10 @@ WINE_ENV_EXTRA_PIDS=()
 
 wine_env_log() { echo "wine-env: $*" >&2; }
 
-# Kills a process this script started, then waits for it so no zombie is left.
-wine_env_kill_pid() {
-  local pid=$1
-  [ -n "$pid" ] || return 0
-  if kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$pid" 2>/dev/null || true
-  fi
-  wait "$pid" 2>/dev/null || true
-}
+# shellcheck source=scripts/lib/xvfb.sh
+. "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
+wine_env_kill_pid() { own_kill_pid "$1"; }
 
 wine_env_stop() {
   local pid
@@ -42,31 +35,12 @@ wine_env_stop() {
 # The screen Xvfb gives the programs: width x height x depth.
 WINE_ENV_SCREEN=${WINE_ENV_SCREEN:-1920x1080x24}
 
-# Starts Xvfb on a display number the server picks itself (-displayfd), so two runs
-# on one machine never collide, and waits until it answers.
+# Starts the display and waits until it answers.
 wine_env_start_display() {
-  local dir=$1 num="" i
-  : >"$dir/display"
-  Xvfb -displayfd 3 -screen 0 "$WINE_ENV_SCREEN" -nolisten tcp \
-    3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-  WINE_ENV_XVFB_PID=$!
-  for i in $(seq 200); do
-    num=$(tr -dc '0-9' <"$dir/display" 2>/dev/null || true)
-    [ -n "$num" ] && break
-    kill -0 "$WINE_ENV_XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if [ -z "$num" ]; then
-    wine_env_log "Xvfb did not start:"; cat "$dir/xvfb.log" >&2
-    return 1
-  fi
-  export DISPLAY=":$num"
-  for i in $(seq 200); do
-    xdpyinfo >/dev/null 2>&1 && return 0
-    sleep 0.1
-  done
-  wine_env_log "display $DISPLAY does not answer"
-  return 1
+  local status=0
+  xvfb_start "$1" "$WINE_ENV_SCREEN" wine-env || status=$?
+  WINE_ENV_XVFB_PID=$XVFB_PID
+  return $status
 }
 
 # The settings every Wine run of the clock shares, the tests' and the demo's alike: no
