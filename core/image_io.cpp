@@ -1,5 +1,7 @@
 #include "core/image_io.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -69,6 +71,17 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image) {
   return out;
 }
 
+int WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  int error = f == nullptr ? errno : 0;
+  if (f != nullptr) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = errno;
+    if (std::fclose(f) != 0 && error == 0) error = errno;
+    if (error != 0) std::remove(path.c_str());
+  }
+  return error;
+}
+
 void SaveImage(const TBitmap& image, const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (EndsWith(path, ".ppm")) {
@@ -78,10 +91,7 @@ void SaveImage(const TBitmap& image, const std::string& path) {
   } else {
     throw EVelmoraError("Unknown image format for \"" + path + "\" (use .ppm or .bmp)");
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw EVelmoraError("Cannot write file \"" + path + "\"");
+  if (WriteWholeFile(path, bytes) != 0) throw EVelmoraError("Cannot write file \"" + path + "\"");
 }
 
 TBitmap ReadPpm(const std::string& path) {

@@ -12,6 +12,10 @@ namespace velmora {
 std::vector<std::uint8_t> EncodePpm(const TBitmap& image);
 std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image);
 
+// Writes the bytes to `path`, replacing it; 0, or the errno of the step that failed. A
+// half-written file is removed, so a failed write leaves no file that looks whole.
+int WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
 // Chooses the format by the name's ending (".ppm" or ".bmp"); throws EVelmoraError
 // on an unknown ending or a failed write.
 void SaveImage(const TBitmap& image, const std::string& path);

@@ -19,6 +19,7 @@
 #include "clock/geometry.h"
 #include "core/bitmap.h"
 #include "core/canvas.h"
+#include "core/image_io.h"
 #include "core/types.h"
 
 #ifdef VELMORA_HAVE_PNG
@@ -213,13 +214,7 @@ std::vector<std::uint8_t> EncodeIcon(const std::vector<TIconImage>& icons) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  int error = f == nullptr ? errno : 0;
-  if (f != nullptr) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = errno;
-    if (std::fclose(f) != 0 && error == 0) error = errno;
-    if (error != 0) std::remove(path.c_str());
-  }
+  const int error = WriteWholeFile(path, bytes);
   if (error == 0) return true;
   std::cerr << "velmora-make-icon: cannot write \"" << path << "\": " << std::strerror(error)
             << "\n";

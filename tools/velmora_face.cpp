@@ -128,13 +128,7 @@ std::string Quoted(std::string_view s) {
 
 // Writes the bytes or says why not, in the system's words; a half-written file goes.
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  int error = f == nullptr ? errno : 0;
-  if (f != nullptr) {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) error = errno;
-    if (std::fclose(f) != 0 && error == 0) error = errno;
-    if (error != 0) std::remove(path.c_str());
-  }
+  const int error = WriteWholeFile(path, bytes);
   if (error == 0) return true;
   std::cerr << kTool << ": cannot write " << Quoted(path) << ": " << std::strerror(error) << "\n";
   return false;

@@ -9,26 +9,11 @@
 #include "core/dib_pixels.h"
 #include "core/error.h"
 #include "platform/win32/modal_scope.h"
+#include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
 
 namespace velmora::win32 {
 namespace {
-
-// BeginPaint/EndPaint as a pair that an exception cannot split: a window left
-// without EndPaint keeps its update region and is sent WM_PAINT forever.
-class TPaintScope {
- public:
-  explicit TPaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
-  ~TPaintScope() { EndPaint(hwnd_, &ps_); }
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
-  HDC Dc() const { return dc_; }
-
- private:
-  HWND hwnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
 
 // Milliseconds on the clock the system's timers run by (monotonic, sub-millisecond).
 double MonotonicMs() {

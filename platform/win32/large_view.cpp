@@ -7,24 +7,10 @@
 #include "core/picture_preview.h"
 #include "platform/win32/callback_guard.h"
 #include "platform/win32/dialog_template.h"
+#include "platform/win32/paint_scope.h"
 
 namespace velmora::win32 {
 namespace {
-
-// BeginPaint/EndPaint as a pair that an exception cannot split.
-class TPaintScope {
- public:
-  explicit TPaintScope(HWND hwnd) : hwnd_(hwnd), dc_(BeginPaint(hwnd, &ps_)) {}
-  ~TPaintScope() { EndPaint(hwnd_, &ps_); }
-  TPaintScope(const TPaintScope&) = delete;
-  TPaintScope& operator=(const TPaintScope&) = delete;
-  HDC Dc() const { return dc_; }
-
- private:
-  HWND hwnd_;
-  PAINTSTRUCT ps_{};
-  HDC dc_;
-};
 
 INT_PTR HandleViewMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

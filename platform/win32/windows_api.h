@@ -9,7 +9,7 @@
 #include <windows.h>
 
 // Trap: <wingdi.h> defines GetRValue, GetGValue and GetBValue as macros, which would
-// rewrite the clock's own functions of those names in platform/types.h.
+// rewrite the clock's own functions of those names in core/types.h.
 #undef GetRValue
 #undef GetGValue
 #undef GetBValue
