@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
   // A Wayland client can neither keep itself above other windows nor choose where it
   // goes; through XWayland the clock can do both.
   if (IsSet("WAYLAND_DISPLAY") && IsSet("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Trap: Qt's X11 backing store hands its pixels over in a shared-memory segment and,
+  // before the next paint may touch them, waits for the server with a round trip that
+  // wakes both the clock's thread and Qt's X11 reader: two more wake-ups every second.
+  // A 123 x 117 face sent through the socket costs less than those. Qt offers no API
+  // for the choice, only this variable; one the user set is kept.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
 
   g_previous_handler = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);
