@@ -159,7 +159,10 @@ void TQtPlatform::ArmTimer(unsigned delayMs) {
 }
 
 void TQtPlatform::FacePaint(QWidget& widget) {
-  TBitmap surface(widget.width(), widget.height());
+  TBitmap& surface = face_surface_;
+  if (surface.Width() != widget.width() || surface.Height() != widget.height()) {
+    surface.SetSizeForOverwrite(widget.width(), widget.height());
+  }
   // The window's own background under everything the face draws (seen only when no
   // picture could be loaded).
   const TColor background = FromQColor(widget.palette().color(QPalette::Window));
@@ -171,7 +174,8 @@ void TQtPlatform::FacePaint(QWidget& widget) {
     Dispatch([&] { events_->OnPaint(surface); });
     painting_ = false;
   }
-  const QImage image = ToQImage(surface);
+  CopyToQImage(surface, face_image_);
+  const QImage& image = face_image_;
   QPainter painter(&widget);
   // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
   // and waits for them, waking two more threads at every tick of an idle clock. The

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/error.h"
 #include "platform/platform.h"
 #include "platform/qt/instance_lock.h"
@@ -109,6 +111,9 @@ class TQtPlatform final : public IPlatform {
   QTimer tray_poll_;
   QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
+  // The face's surface and its Qt copy, kept from one paint to the next.
+  TBitmap face_surface_;
+  QImage face_image_;
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
