@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 
 #include "core/bitmap.h"
 #include "core/error.h"
@@ -174,8 +175,15 @@ void TQtPlatform::FacePaint(QWidget& widget) {
     Dispatch([&] { events_->OnPaint(surface); });
     painting_ = false;
   }
-  CopyToQImage(surface, face_image_);
-  const QImage& image = face_image_;
+  if (surface.Empty()) return;
+  // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in memory
+  // as red, green, blue, then a zero byte, Qt's RGBX8888 order.
+  // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format through
+  // a conversion that sets the alpha itself, and the X11 window has no alpha to show.
+  static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
+  const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
+                     surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
+                     QImage::Format_RGBX8888);
   QPainter painter(&widget);
   // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
   // and waits for them, waking two more threads at every tick of an idle clock. The

@@ -3,27 +3,16 @@
 namespace velmora::qt {
 
 QImage ToQImage(const TBitmap& surface) {
-  QImage image;
-  CopyToQImage(surface, image);
-  return image;
-}
-
-void CopyToQImage(const TBitmap& surface, QImage& image) {
-  if (surface.Empty()) {
-    image = QImage();
-    return;
-  }
-  if (image.width() != surface.Width() || image.height() != surface.Height() ||
-      image.format() != QImage::Format_RGB32) {
-    image = QImage(surface.Width(), surface.Height(), QImage::Format_RGB32);
-    if (image.isNull()) return;
-  }
+  if (surface.Empty()) return {};
+  QImage image(surface.Width(), surface.Height(), QImage::Format_RGB32);
+  if (image.isNull()) return {};
   image.setDevicePixelRatio(1.0);
   for (int y = 0; y < surface.Height(); ++y) {
     const TColor* src = surface.Row(y);
     auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < surface.Width(); ++x) dst[x] = ToQRgb(src[x]);
   }
+  return image;
 }
 
 }  // namespace velmora::qt

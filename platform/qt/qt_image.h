@@ -26,8 +26,4 @@ inline TColor FromQColor(const QColor& c) {
 // unscaled; an empty surface gives a null image.
 QImage ToQImage(const TBitmap& surface);
 
-// As ToQImage, into `image`: its pixels are reused when it already has the surface's
-// size, so a paint each second allocates nothing.
-void CopyToQImage(const TBitmap& surface, QImage& image);
-
 }  // namespace velmora::qt

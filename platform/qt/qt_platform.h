@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QIcon>
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -111,9 +110,7 @@ class TQtPlatform final : public IPlatform {
   QTimer tray_poll_;
   QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
-  // The face's surface and its Qt copy, kept from one paint to the next.
-  TBitmap face_surface_;
-  QImage face_image_;
+  TBitmap face_surface_;  // kept from one paint to the next
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
