@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <malloc.h>
+
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,10 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 int main(int argc, char** argv) {
   // The clock's rounding (halves to even) relies on the default rounding mode.
   std::fesetround(FE_TONEAREST);
+  // Qt's X11 reader and D-Bus threads allocate a few bytes each, and glibc would give
+  // each of them an arena of its own whose touched pages stay for good. One arena
+  // serves the clock's threads, which seldom allocate at the same time.
+  mallopt(M_ARENA_MAX, 1);
 
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
