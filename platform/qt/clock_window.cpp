@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <bit>
 
 #include "core/bitmap.h"
 #include "core/error.h"
@@ -159,7 +160,10 @@ void TQtPlatform::ArmTimer(unsigned delayMs) {
 }
 
 void TQtPlatform::FacePaint(QWidget& widget) {
-  TBitmap surface(widget.width(), widget.height());
+  TBitmap& surface = face_surface_;
+  if (surface.Width() != widget.width() || surface.Height() != widget.height()) {
+    surface.SetSizeForOverwrite(widget.width(), widget.height());
+  }
   // The window's own background under everything the face draws (seen only when no
   // picture could be loaded).
   const TColor background = FromQColor(widget.palette().color(QPalette::Window));
@@ -171,7 +175,15 @@ void TQtPlatform::FacePaint(QWidget& widget) {
     Dispatch([&] { events_->OnPaint(surface); });
     painting_ = false;
   }
-  const QImage image = ToQImage(surface);
+  if (surface.Empty()) return;
+  // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in memory
+  // as red, green, blue, then a zero byte, Qt's RGBX8888 order.
+  // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format through
+  // a conversion that sets the alpha itself, and the X11 window has no alpha to show.
+  static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
+  const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
+                     surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
+                     QImage::Format_RGBX8888);
   QPainter painter(&widget);
   // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
   // and waits for them, waking two more threads at every tick of an idle clock. The

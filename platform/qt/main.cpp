@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <malloc.h>
+
 #include <cfenv>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,10 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext& context,
 int main(int argc, char** argv) {
   // The clock's rounding (halves to even) relies on the default rounding mode.
   std::fesetround(FE_TONEAREST);
+  // Qt's X11 reader and D-Bus threads allocate a few bytes each, and glibc would give
+  // each of them an arena of its own whose touched pages stay for good. One arena
+  // serves the clock's threads, which seldom allocate at the same time.
+  mallopt(M_ARENA_MAX, 1);
 
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
@@ -62,6 +68,12 @@ int main(int argc, char** argv) {
   // A Wayland client can neither keep itself above other windows nor choose where it
   // goes; through XWayland the clock can do both.
   if (IsSet("WAYLAND_DISPLAY") && IsSet("DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // Trap: Qt's X11 backing store hands its pixels over in a shared-memory segment and,
+  // before the next paint may touch them, waits for the server with a round trip that
+  // wakes both the clock's thread and Qt's X11 reader: two more wake-ups every second.
+  // A 123 x 117 face sent through the socket costs less than those. Qt offers no API
+  // for the choice, only this variable; one the user set is kept.
+  setenv("QT_XCB_NO_MITSHM", "1", 0);
 
   g_previous_handler = qInstallMessageHandler(StartupMessageHandler);
   QApplication app(argc, argv);

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bitmap.h"
 #include "core/error.h"
 #include "platform/platform.h"
 #include "platform/qt/instance_lock.h"
@@ -109,6 +110,7 @@ class TQtPlatform final : public IPlatform {
   QTimer tray_poll_;
   QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
+  TBitmap face_surface_;  // kept from one paint to the next
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
