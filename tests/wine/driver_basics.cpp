@@ -37,13 +37,13 @@ std::string Escaped(const std::wstring& w) {
   return out + "\"";
 }
 
-bool Check(const char* name, bool ok, const std::string& why) {
+bool Check(const std::string& name, bool ok, const std::string& why) {
   if (ok) {
     ++g_passed;
-    std::printf("PASS %s%s\n", g_prefix.c_str(), name);
+    std::printf("PASS %s%s\n", g_prefix.c_str(), name.c_str());
   } else {
     ++g_failed;
-    std::printf("FAIL %s%s: %s\n", g_prefix.c_str(), name,
+    std::printf("FAIL %s%s: %s\n", g_prefix.c_str(), name.c_str(),
                 why.empty() ? "condition not met" : why.c_str());
   }
   std::fflush(stdout);

@@ -31,7 +31,7 @@ std::wstring Wide(const std::string& s);
 // space is visible in a log whatever the terminal's encoding.
 std::string Escaped(const std::wstring& w);
 
-bool Check(const char* name, bool ok, const std::string& why = {});
+bool Check(const std::string& name, bool ok, const std::string& why = {});
 
 std::string Fmt(const char* fmt, ...);
 

@@ -8,24 +8,19 @@
 //       no error box; leaves it running and prints "pid=N".
 //   velmora_package_check ended <name> <pid>
 //       Checks that the clock started as <pid> has ended and no clock window is left.
-#ifndef UNICODE
-#define UNICODE
-#endif
-#ifndef _UNICODE
-#define _UNICODE
-#endif
-#include <windows.h>
-
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/wine/driver_basics.h"
+#include "tests/wine/process_windows.h"
+
 namespace {
 
-constexpr DWORD kTimeoutMs = 20000;
+using namespace velmora_driver;
+
 // The clock's window class (platform/win32/win32_platform.h); the installer looks for
 // it by the same name.
 constexpr wchar_t kClockClass[] = L"VelmoraClock";
@@ -33,56 +28,6 @@ constexpr wchar_t kBoxClass[] = L"#32770";
 // A face drawn without its picture is white with blue dots and black hands; the
 // default picture alone brings far more colours than this.
 constexpr size_t kMinPictureColours = 64;
-
-int g_failed = 0;
-
-bool Check(const std::string& name, bool ok, const std::string& why = {}) {
-  if (ok) {
-    std::printf("PASS %s\n", name.c_str());
-  } else {
-    ++g_failed;
-    std::printf("FAIL %s: %s\n", name.c_str(), why.empty() ? "condition not met" : why.c_str());
-  }
-  std::fflush(stdout);
-  return ok;
-}
-
-std::wstring Wide(const char* s) {
-  const int n = MultiByteToWideChar(CP_UTF8, 0, s, -1, nullptr, 0);
-  std::wstring w(static_cast<size_t>(n > 0 ? n - 1 : 0), L'\0');
-  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s, -1, w.data(), n);
-  return w;
-}
-
-std::string Narrow(const std::wstring& w) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n > 0 ? n - 1 : 0), '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w.c_str(), -1, s.data(), n, nullptr, nullptr);
-  return s;
-}
-
-// A Unix path given under Wine is reached through drive Z:, which a new prefix maps to
-// the Unix root.
-std::wstring WinPath(const char* arg) {
-  std::wstring p = Wide(arg);
-  if (!p.empty() && p[0] == L'/') {
-    std::replace(p.begin(), p.end(), L'/', L'\\');
-    p = L"Z:" + p;
-  }
-  return p;
-}
-
-std::wstring ClassOf(HWND w) {
-  wchar_t buf[256] = {};
-  GetClassNameW(w, buf, 256);
-  return buf;
-}
-
-std::wstring TextOf(HWND w) {
-  wchar_t buf[512] = {};
-  GetWindowTextW(w, buf, 512);
-  return buf;
-}
 
 // The first top-level window of `cls`, of process `pid` (0: of any process).
 HWND FindTopLevel(DWORD pid, const wchar_t* cls, bool visible_only) {
@@ -114,7 +59,7 @@ std::string BoxText(HWND box) {
   for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
     if (ClassOf(c) == L"Static" && !TextOf(c).empty()) text += L" " + TextOf(c);
   }
-  return Narrow(text);
+  return Utf8(text);
 }
 
 // Distinct colours in the clock's client area as the screen shows it (the clock is
@@ -152,15 +97,6 @@ size_t FaceColours(HWND clock) {
   return colours.size();
 }
 
-bool WaitFor(DWORD timeout_ms, const auto& cond) {
-  const ULONGLONG end = GetTickCount64() + timeout_ms;
-  while (!cond()) {
-    if (GetTickCount64() >= end) return cond();
-    Sleep(50);
-  }
-  return true;
-}
-
 int Start(const std::string& name, const std::wstring& exe, const std::wstring& dir) {
   STARTUPINFOW si{};
   si.cb = sizeof si;
@@ -179,7 +115,7 @@ int Start(const std::string& name, const std::wstring& exe, const std::wstring& 
 
   // A picture that fails to load puts up its box before the window first shows.
   HWND clock = nullptr, box = nullptr;
-  WaitFor(kTimeoutMs, [&] {
+  WaitFor([&] {
     box = FindTopLevel(pi.dwProcessId, kBoxClass, true);
     clock = FindTopLevel(pi.dwProcessId, kClockClass, true);
     return box || clock || WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
@@ -192,7 +128,7 @@ int Start(const std::string& name, const std::wstring& exe, const std::wstring& 
   if (clock) {
     // The first paint lands just after the window shows.
     size_t colours = 0;
-    WaitFor(5000, [&] { return (colours = FaceColours(clock)) >= kMinPictureColours; });
+    WaitFor([&] { return (colours = FaceColours(clock)) >= kMinPictureColours; }, 5000);
     Check(name + ": the face shows the picture", colours >= kMinPictureColours,
           std::to_string(colours) + " colours on the face");
   }
