@@ -27,6 +27,38 @@ namespace {
 // The most rows one draw may cover before Qt spreads it over its thread pool (95).
 constexpr int kPaintBandRows = 64;
 
+// One paint's way to the widget: its size, and the composed face drawn on it.
+class TWidgetPaintTarget final : public TPaintTarget {
+ public:
+  explicit TWidgetPaintTarget(QWidget& widget) : widget_(widget) {}
+
+  TPoint DeviceSize() const override { return {widget_.width(), widget_.height()}; }
+
+  void Present(const TBitmap& surface) override {
+    if (surface.Empty()) return;
+    // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in
+    // memory as red, green, blue, then a zero byte, Qt's RGBX8888 order.
+    // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format
+    // through a conversion that sets the alpha itself, and the X11 window has no
+    // alpha to show.
+    static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
+    const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
+                       surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
+                       QImage::Format_RGBX8888);
+    QPainter painter(&widget_);
+    // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
+    // and waits for them, waking two more threads at every tick of an idle clock. The
+    // face goes up in bands short enough to be drawn on this thread alone.
+    for (int top = 0; top < image.height(); top += kPaintBandRows) {
+      const int rows = std::min(kPaintBandRows, image.height() - top);
+      painter.drawImage(QPoint(0, top), image, QRect(0, top, image.width(), rows));
+    }
+  }
+
+ private:
+  QWidget& widget_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- the widget
@@ -159,39 +191,15 @@ void TQtPlatform::ArmTimer(unsigned delayMs) {
   if (!tick_.isActive()) throw EVelmoraError("Not enough timers available");
 }
 
+TColor TQtPlatform::FormColor() const {
+  return FromQColor(form_ ? form_->palette().color(QPalette::Window)
+                          : QGuiApplication::palette().color(QPalette::Window));
+}
+
 void TQtPlatform::FacePaint(QWidget& widget) {
-  TBitmap& surface = face_surface_;
-  if (surface.Width() != widget.width() || surface.Height() != widget.height()) {
-    surface.SetSizeForOverwrite(widget.width(), widget.height());
-  }
-  // The window's own background under everything the face draws (seen only when no
-  // picture could be loaded).
-  const TColor background = FromQColor(widget.palette().color(QPalette::Window));
-  for (int y = 0; y < surface.Height(); ++y) {
-    std::fill(surface.Row(y), surface.Row(y) + surface.Width(), background);
-  }
-  if (events_ != nullptr) {
-    painting_ = true;
-    Dispatch([&] { events_->OnPaint(surface); });
-    painting_ = false;
-  }
-  if (surface.Empty()) return;
-  // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in memory
-  // as red, green, blue, then a zero byte, Qt's RGBX8888 order.
-  // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format through
-  // a conversion that sets the alpha itself, and the X11 window has no alpha to show.
-  static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
-  const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
-                     surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
-                     QImage::Format_RGBX8888);
-  QPainter painter(&widget);
-  // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
-  // and waits for them, waking two more threads at every tick of an idle clock. The
-  // face goes up in bands short enough to be drawn on this thread alone.
-  for (int top = 0; top < image.height(); top += kPaintBandRows) {
-    const int rows = std::min(kPaintBandRows, image.height() - top);
-    painter.drawImage(QPoint(0, top), image, QRect(0, top, image.width(), rows));
-  }
+  if (events_ == nullptr) return;
+  TWidgetPaintTarget target(widget);
+  events_->OnPaint(target);
 }
 
 void TQtPlatform::FaceRightPressed() {

@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstddef>
@@ -71,18 +70,6 @@ void TQtPlatform::RunErrorBox(const std::string& text) {
 }
 
 void TQtPlatform::ShowErrorBox(const std::string& text) {
-  if (painting_) {
-    // Trap: a modal box inside a paint event runs a nested loop while the window's
-    // painter is open. Shown just after the paint instead, and while one such box is
-    // open a paint that keeps failing adds no second one.
-    if (paint_error_open_) return;
-    paint_error_open_ = true;
-    QTimer::singleShot(0, &tick_, [this, text] {
-      RunErrorBox(text);
-      paint_error_open_ = false;
-    });
-    return;
-  }
   RunErrorBox(text);
 }
 

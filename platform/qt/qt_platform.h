@@ -63,6 +63,7 @@ class TQtPlatform final : public IPlatform {
   void ShowForm() override;
   void HideForm() override;
   bool FormVisible() const override;
+  TColor FormColor() const override;
   void RepaintForm() override;
   void InvalidateForm() override;
   TPoint VirtualDesktopSize() const override;
@@ -110,7 +111,6 @@ class TQtPlatform final : public IPlatform {
   QTimer tray_poll_;
   QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
-  TBitmap face_surface_;  // kept from one paint to the next
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
@@ -118,8 +118,6 @@ class TQtPlatform final : public IPlatform {
   QPointer<QWidget> modal_;  // the innermost box or dialog that is open
   bool minimized_ = false;
   bool terminated_ = false;
-  bool painting_ = false;
-  bool paint_error_open_ = false;
 };
 
 // Marks `widget` as the open box or dialog while it lives, so a tray click raises it
