@@ -21,21 +21,6 @@ unsigned NextTickDelayMs(TDateTime now) {
   return 1000U - ms;
 }
 
-namespace {
-
-// The error box's text for a failure kept from a paint.
-std::string FailureText(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return ErrorBoxText(e.what());
-  } catch (...) {
-    return "Unknown error.";
-  }
-}
-
-}  // namespace
-
 const char* VelmoraVersion() {
   return VELMORA_VERSION;
 }
@@ -120,7 +105,7 @@ void TForm1::Reported(F&& f) {
 
 void TForm1::ReportPaintFailure() {
   if (!paint_failure_) return;
-  const std::string text = FailureText(std::exchange(paint_failure_, nullptr));
+  const std::string text = ExceptionText(std::exchange(paint_failure_, nullptr));
   // A paint that keeps failing fails at every tick and at every exposure, the box's
   // own among them: one box says it.
   if (text == paint_failure_reported_) return;
