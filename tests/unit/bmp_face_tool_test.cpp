@@ -126,6 +126,15 @@ TEST_F(FaceTool, UsageErrorsSayWhatWasWantedAndExit64) {
       {"--size 123,117 --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"123,117\""},
       {"--size 12x12x --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"12x12x\""},
       {"--out o.ppm --size", "--size needs a value: WxH, each 1 to 4096 pixels"},
+      {"--scale 0.4 --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"0.4\""},
+      {"--scale 1e1 --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"1e1\""},
+      {"--scale 1.5. --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"1.5.\""},
+      {"--scale nan --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"nan\""},
+      {"--out o.ppm --scale", "--scale needs a value: a decimal number from 0.5 to 8, such as 1.5"},
       {"--out o.ppm --picture", "--picture needs a value: a Windows bitmap file"},
       {"--out", "--out needs a value: a file name ending in .ppm or .bmp"},
       {"--out o.png", "--out wants a file name ending in .ppm or .bmp, not \"o.png\""},
@@ -168,13 +177,14 @@ TEST_F(FaceTool, HelpListsEveryOptionWithItsDefaultAndVersionPrintsOne) {
   ToolRun r = Face(dir_, "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* option : {"--out FILE", "--time HH:MM:SS", "--color RRGGBB", "--size WxH",
-                             "--picture FILE", "--no-hands", "--help", "--version"}) {
+  for (const char* option : {"--out FILE", "--time HH:MM:SS", "--color RRGGBB", "--scale S",
+                             "--size WxH", "--picture FILE", "--no-hands", "--help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   for (const char* default_value :
-       {"(default: the time now)", "(default: 000000, black)", "(default: 123x117)",
-        "(default: aquarius.bmp", "(default: the hands are drawn)", "Exit status: 0"}) {
+       {"(default: the time now)", "(default: 000000, black)", "(default: 123x117",
+        "(dots per inch / 96; default: 1)", "(default: aquarius.bmp",
+        "(default: the hands are drawn)", "Exit status: 0"}) {
     EXPECT_NE(r.out.find(default_value), std::string::npos) << default_value;
   }
   r = Face(dir_, "--version");
