@@ -12,6 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "clock/face.h"
+#include "core/datetime.h"
+#include "core/image_io.h"
+
 #ifdef VELMORA_FACE_TOOL
 
 namespace velmora {
@@ -96,6 +100,24 @@ TEST_F(FaceTool, DefaultPictureComesFromTheCurrentDirectory) {
   sa << a.rdbuf();
   sb << b.rdbuf();
   EXPECT_EQ(sa.str(), sb.str());
+}
+
+// --scale sizes the face as the systems size the window and draws it at that scale:
+// the same pixels the clock composes at that scale.
+TEST_F(FaceTool, ScaleSizesAndDrawsTheFaceAtThatScale) {
+  const fs::path picture = fs::path(VELMORA_SOURCE_DIR) / "resources" / "aquarius.bmp";
+  const ToolRun r = Face(dir_, "--time 10:10:30 --color C01020 --scale 1.5 --picture '" +
+                                   picture.string() + "' --out s.ppm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const TBitmap written = ReadPpm((dir_ / "s.ppm").string());
+  const TDateTime at = EncodeTime(10, 10, 30);
+  ClockFace face([at] { return at; }, 185, 176, 1.5);
+  face.HandColor = RGBColor(0xC0, 0x10, 0x20);
+  face.BackBitmap.LoadFromFile(picture.string());
+  face.DrawDial();
+  TBitmap expected = face.Image1();
+  face.PaintFace(expected);
+  EXPECT_EQ(written, expected);
 }
 
 // Every mistake on the command line names what was wanted, exits 64 and writes nothing.
