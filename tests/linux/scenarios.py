@@ -916,6 +916,7 @@ def group_timezone(a):
         return 0
     run = Run(a)
     r = run.r
+    namespace = None
     try:
         if not r.check("the machine has an /etc/localtime to bind over",
                        os.path.lexists("/etc/localtime"), "none (tzdata makes it)"):
@@ -942,11 +943,13 @@ def group_timezone(a):
         if not wid:
             return run.finish()
         # Never mount anything unless the clock is in a namespace of its own: a bind in
-        # this one would change the zone of the whole machine.
-        own = os.readlink("/proc/self/ns/mnt")
-        theirs = os.readlink(f"/proc/{clock.pid}/ns/mnt")
-        if not r.check("the clock runs in a mount namespace of its own", theirs != own,
-                       f"the clock's {theirs} is this test's"):
+        # this one would change the zone of the whole machine. The namespace is held
+        # open and entered by that handle, not by the process id, which could be another
+        # process's by then if the clock ended.
+        namespace = os.open(f"/proc/{clock.pid}/ns/mnt", os.O_RDONLY)
+        own = os.stat("/proc/self/ns/mnt").st_ino
+        if not r.check("the clock runs in a mount namespace of its own",
+                       os.fstat(namespace).st_ino != own, "the clock's is this test's"):
             return run.finish()
         x, y, _, _ = d.geometry(wid)
         faces = ZoneFaces(a, ["--picture", os.path.join(folder, "aquarius.bmp")],
@@ -964,8 +967,8 @@ def group_timezone(a):
             now = int(time.time())
             for second in range(now - 1, now + 4):
                 faces.face(offset, second)
-            done = subprocess.run(["nsenter", f"--target={clock.pid}", "--mount", "mount",
-                                   "--bind", path, "/etc/localtime"],
+            done = subprocess.run(["nsenter", f"--mount=/proc/self/fd/{namespace}", "mount",
+                                   "--bind", path, "/etc/localtime"], pass_fds=(namespace,),
                                   capture_output=True, text=True, timeout=20)
             switched = time.time()
             if not r.check(f"/etc/localtime of the clock's namespace switched to {name}",
@@ -990,6 +993,9 @@ def group_timezone(a):
                 "it changed outside the clock's namespace")
     except Exception as e:  # noqa: BLE001
         r.check("time zone scenario ran to its end", False, repr(e))
+    finally:
+        if namespace is not None:
+            os.close(namespace)
     return run.finish()
 
 
