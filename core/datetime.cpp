@@ -87,7 +87,7 @@ void FollowZoneChanges() {
       seen_tz = Respelled(tz);
       setenv("TZ", seen_tz.c_str(), 1);
     } else {
-      seen_tz = tz;  // new to us: glibc sees a changed TZ by itself
+      seen_tz = tz;  // the same file, or a TZ new to us, which glibc sees by itself
     }
     seen_file = file;
   }
