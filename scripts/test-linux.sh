@@ -92,6 +92,7 @@ run_group xembed
 run_group notray
 run_group startup-errors
 run_group nodisplay
+run_group timezone
 
 echo "test-linux: $(( $(date +%s) - start )) s; log $log, captures in $state/out"
 echo "$passed passed, $failed failed"
