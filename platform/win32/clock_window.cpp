@@ -11,6 +11,7 @@
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
+#include "platform/win32/work_area_fit.h"
 
 namespace velmora::win32 {
 namespace {
@@ -267,6 +268,14 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       // the application without its main window while the loop still runs.
       if (events_ != nullptr) events_->OnClose();
       return 0;
+    case WM_DISPLAYCHANGE:
+      // A monitor went or the screen shrank: neither the clock nor an open box may be
+      // left partly off the screen, out of the user's reach.
+      KeepThreadWindowsInWorkArea(hwnd);
+      break;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETWORKAREA) KeepThreadWindowsInWorkArea(hwnd);
+      break;
     case WM_SYSCOMMAND:
       if (IsMinimizeCommand(wParam)) {
         application_.Minimize();
