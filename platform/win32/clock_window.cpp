@@ -11,6 +11,7 @@
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tray_double_click.h"
 #include "platform/win32/work_area_fit.h"
 
 namespace velmora::win32 {
@@ -232,6 +233,7 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   switch (msg) {
     case kTrayCallbackMessage:
+      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam))) return 0;
       if (events_ != nullptr) {
         events_->OnTrayCallback(static_cast<std::uint32_t>(wParam),
                                 static_cast<std::uint32_t>(lParam));
