@@ -217,6 +217,16 @@ if wanted modaltray; then
   run_driver modaltray "$exe" "$work/good"
 fi
 
+if wanted dblclick; then
+  echo "==> a double click on the tray icon: real clicks and the shell's notifications"
+  run_driver dblclick "$exe" "$work/good"
+fi
+
+if wanted altf4; then
+  echo "==> a real click on the face, then Alt+F4"
+  run_driver altf4 "$exe" "$work/good"
+fi
+
 # Groups that need another screen run last: the display is started anew for them.
 if wanted smallscreen; then
   echo "==> dialogs and boxes on a 1280 x 800 screen"

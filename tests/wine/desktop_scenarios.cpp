@@ -1,0 +1,278 @@
+#include "tests/wine/desktop_scenarios.h"
+
+#include "tests/wine/driver_windows.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "tests/wine/boxes.h"
+#include "tests/wine/clock_process.h"
+#include "tests/wine/dialog_controls.h"
+#include "tests/wine/driver_basics.h"
+#include "tests/wine/menus.h"
+#include "tests/wine/process_windows.h"
+#include "tests/wine/real_input.h"
+
+namespace velmora_driver {
+namespace {
+
+bool HideToTray(HWND clock) {
+  PostMessageW(clock, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  return WaitFor([&] { return !IsWindowVisible(clock); });
+}
+
+std::string ExitText(const std::optional<DWORD>& code) {
+  return code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s");
+}
+
+std::string Click(POINT at, const char* extra = "") {
+  return Xdotool(Fmt("mousemove %ld %ld click %s1", at.x, at.y, extra));
+}
+
+// Waits until the menu is gone and stays gone while the clock handles one more
+// message: the double click's leftovers come before it.
+bool NoMenuAfter(DWORD pid, HWND clock) {
+  if (!WaitFor([&] { return FindMenuWindow(pid) == nullptr; }, 5000)) return false;
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+  return FindMenuWindow(pid) == nullptr;
+}
+
+// Waits while handling the driver's own window messages, so a close sent to the
+// driver's window would take effect and show.
+bool Pumped(const std::function<bool()>& cond, DWORD ms = kTimeoutMs) {
+  return WaitFor(
+      [&] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+          TranslateMessage(&m);
+          DispatchMessageW(&m);
+        }
+        return cond();
+      },
+      ms);
+}
+
+bool Same(const RECT& a, const RECT& b) {
+  return EqualRect(&a, &b) != FALSE;
+}
+
+RECT RectOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+// As a panel that grows or shrinks does it. Trap: this Wine keeps the new area but
+// sends no WM_SETTINGCHANGE for SPIF_SENDCHANGE, so the broadcast is made here.
+bool SetWorkArea(RECT r) {
+  if (!SystemParametersInfoW(SPI_SETWORKAREA, 0, &r, SPIF_SENDCHANGE)) return false;
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_ABORTIFHUNG, 5000,
+                      &result);
+  return true;
+}
+
+RECT PrimaryWorkArea() {
+  RECT r{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
+  return r;
+}
+
+}  // namespace
+
+// A double click shows the clock and leaves no menu; a single press still opens the
+// menu at once.
+int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the double-click test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+
+  // The notifications as the shell sends them when the second press reaches the icon
+  // (the menu the first press opened is up meanwhile).
+  const struct {
+    const char* what;
+    UINT second;
+  } posted[] = {{"posted press then double-click notification", WM_LBUTTONDBLCLK},
+                {"posted press then a second press", WM_LBUTTONDOWN}};
+  for (const auto& p : posted) {
+    g_prefix = std::string("double click: ") + p.what + ": ";
+    if (!Check("hidden into the tray first", HideToTray(clock))) continue;
+    HWND menu = OpenTrayMenu(pid, clock);
+    if (!Check("the first press opens the menu", menu != nullptr, "no menu")) continue;
+    PostTray(clock, p.second);
+    Check("shows the clock", WaitFor([&] { return IsWindowVisible(clock) != 0; }, 5000),
+          "the clock stays hidden");
+    const bool gone = NoMenuAfter(pid, clock);
+    Check("leaves no menu open", gone, "the menu is still open");
+    if (!gone) CloseMenuWithEscape(pid, FindMenuWindow(pid));
+  }
+
+  g_prefix = "double click: real clicks: ";
+  const std::optional<POINT> icon = TrayIconPoint();
+  if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
+  for (int round = 1; round <= 3; ++round) {
+    g_prefix = Fmt("double click: real clicks, round %d: ", round);
+    if (!Check("hidden into the tray first", HideToTray(clock))) continue;
+    const std::string err = Click(*icon, "--repeat 2 --delay 80 ");
+    if (!Check("xdotool double-clicks the icon", err.empty(), err)) continue;
+    Check("shows the clock", WaitFor([&] { return IsWindowVisible(clock) != 0; }, 5000),
+          "the clock stays hidden");
+    const bool gone = NoMenuAfter(pid, clock);
+    Check("leaves no menu open", gone, "the menu is still open");
+    if (!gone) CloseMenuWithEscape(pid, FindMenuWindow(pid));
+  }
+
+  g_prefix = "double click: ";
+  Click(*icon);
+  HWND menu = nullptr;
+  Check("a single real click still opens the menu",
+        WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 5000), "no menu");
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
+// A click on the face activates the clock; Alt+F4 then closes it as its close command
+// does: exit code 0 and no icon left.
+int ClickThenAltF4(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the Alt+F4 test");
+  if (!s) return 1;
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  // Another program in front first, so the click is what activates the clock.
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                               20, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  SetForegroundWindow(other);
+  POINT centre{kClientW / 2, kClientH / 2};
+  ClientToScreen(clock, &centre);
+  const std::string err = Click(centre);
+  Check("xdotool clicks the face", err.empty(), err);
+  Check("the click activates the clock",
+        WaitFor([&] { return GetForegroundWindow() == clock; }, 5000),
+        "foreground " + WindowList({GetForegroundWindow()}));
+  const std::string key = Xdotool("key alt+F4");
+  Check("xdotool presses Alt+F4", key.empty(), key);
+  Pumped([&] { return !clock_proc.Running(); });
+  const auto code = clock_proc.WaitExit();
+  Check("Alt+F4 ends the clock with exit code 0", code == 0u, ExitText(code));
+  Check("Alt+F4 removes the tray icon", code && !TrayIconPresent(clock), "the icon is still there");
+  Check("the other program is still there", IsWindow(other) != 0, "it was closed");
+  DestroyWindow(other);
+  return 0;
+}
+
+// The work area shrinks (a panel grows, the screen gets smaller) under a clock at the
+// right edge, then under an open box: each moves the least distance that puts it
+// wholly inside again; one that is inside stays.
+int WorkArea(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the work-area test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  const RECT full = PrimaryWorkArea();
+  const RECT start = RectOf(clock);
+  const LONG w = start.right - start.left;
+  const LONG h = start.bottom - start.top;
+  // As a user leaves it: near the right edge.
+  SetWindowPos(clock, nullptr, full.right - w - 10, 200, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WaitFor([&] { return RectOf(clock).left == full.right - w - 10; }, 5000);
+
+  const RECT smaller{full.left, full.top, full.right - 300, full.bottom - 100};
+  Check("the work area can be made smaller",
+        SetWorkArea(smaller) && WaitFor([&] { return Same(PrimaryWorkArea(), smaller); }),
+        "work area now " + RectText(PrimaryWorkArea()));
+  RECT want{smaller.right - w, 200, smaller.right, 200 + h};
+  Check("the clock moves left just into the smaller work area",
+        WaitFor([&] { return Same(RectOf(clock), want); }, 5000),
+        "clock at " + RectText(RectOf(clock)) + ", expected " + RectText(want));
+
+  // A box open at the bottom right, partly beyond an area that shrinks once more.
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 2);
+  HWND box = WaitBox(pid, L"Velmora");
+  if (Check("About opens", box != nullptr, "no box")) {
+    const RECT b = RectOf(box);
+    SetWindowPos(box, nullptr, smaller.right - (b.right - b.left) / 2, 300, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    WaitFor([&] { return RectOf(box).left == smaller.right - (b.right - b.left) / 2; }, 5000);
+    const RECT clock_before = RectOf(clock);
+    const RECT smallest{full.left, full.top, smaller.right - 100, smaller.bottom - 100};
+    SetWorkArea(smallest);
+    const RECT box_want{smallest.right - (b.right - b.left), 300, smallest.right,
+                        300 + (b.bottom - b.top)};
+    Check("the open box moves just into the work area",
+          WaitFor([&] { return Same(RectOf(box), box_want); }, 5000),
+          "box at " + RectText(RectOf(box)) + ", expected " + RectText(box_want));
+    const RECT clock_want{smallest.right - w, 200, smallest.right, 200 + h};
+    Check("with the box open the clock moves too",
+          WaitFor([&] { return Same(RectOf(clock), clock_want); }, 5000),
+          "clock at " + RectText(RectOf(clock)) + ", was " + RectText(clock_before));
+    DismissBox(pid, box);
+  }
+
+  // Growing back moves nothing: both are inside.
+  const RECT before = RectOf(clock);
+  SetWorkArea(full);
+  WaitFor([&] { return Same(PrimaryWorkArea(), full); }, 5000);
+  DWORD_PTR r = 0;
+  SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
+  Check("a larger work area leaves the clock where it is", Same(RectOf(clock), before),
+        "clock at " + RectText(RectOf(clock)) + ", was " + RectText(before));
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
+// Under a window manager: About closed with a real Enter, then one real click on the
+// icon must open the menu, round after round.
+int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the menu-after-box test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  const std::optional<POINT> icon = TrayIconPoint();
+  if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
+  for (int round = 1; round <= rounds; ++round) {
+    g_prefix = Fmt("menu after a box, round %d: ", round);
+    // Up to four clicks, to tell how many it took.
+    HWND menu = nullptr;
+    int clicks = 0;
+    while (menu == nullptr && clicks < 4) {
+      ++clicks;
+      Click(*icon);
+      WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 3000);
+    }
+    if (!Check("one real click opens the menu", menu != nullptr && clicks == 1,
+               menu ? Fmt("it took %d clicks", clicks) : std::string("no menu after 4 clicks"))) {
+      if (menu == nullptr) break;
+    }
+    ChooseMenuItem(pid, menu, 2);
+    HWND box = WaitBox(pid, L"Velmora");
+    if (!Check("About opens", box != nullptr, "no box")) break;
+    WaitFor([&] { return GetForegroundWindow() == box; }, 5000);
+    Xdotool("key Return");
+    if (!Check("a real Enter closes the box", WaitGone(box), "the box stays")) {
+      DismissBox(pid, box);
+    }
+  }
+  g_prefix = "menu after a box: ";
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
+}  // namespace velmora_driver
