@@ -79,7 +79,10 @@ log=$state/results.log
 run_driver_once() {
   local scenario=$1; shift
   local out rc=0 t0=$SECONDS
-  out=$(timeout 300 wine "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
+  # wine_desktop=WxH runs the driver, and the clock it starts, in a Wine virtual desktop
+  # of that size, whose screen a program can resize.
+  out=$(timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
+    "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
   out=$(printf '%s\n' "$out" | tr -d '\r' | sed "s/^\(PASS\|FAIL\) /\1 ${line_prefix:-}/")
   printf '%s\n' "$out" | tee -a "$log"
   echo "($scenario: $((SECONDS - t0)) s)"
@@ -225,6 +228,11 @@ fi
 if wanted altf4; then
   echo "==> a real click on the face, then Alt+F4"
   run_driver altf4 "$exe" "$work/good"
+fi
+
+if wanted screenshrink; then
+  echo "==> the screen shrinks under the clock and an open box (Wine virtual desktop)"
+  wine_desktop=1280x800 run_driver screenshrink "$exe" "$work/good"
 fi
 
 # Groups that need another screen run last: the display is started anew for them.

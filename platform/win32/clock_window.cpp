@@ -38,6 +38,7 @@ constexpr double kTimerLateMs = 2.0;
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
+constexpr UINT kFitWorkAreaMessage = WM_APP + 2;
 
 void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
@@ -272,12 +273,17 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       return 0;
     case WM_DISPLAYCHANGE:
       // A monitor went or the screen shrank: neither the clock nor an open box may be
-      // left partly off the screen, out of the user's reach.
-      KeepThreadWindowsInWorkArea(hwnd);
+      // left partly off the screen, out of the user's reach. Trap: the monitors' work
+      // areas may not be updated yet while the change is broadcast; the fit waits
+      // until the broadcast is over.
+      PostMessageW(hwnd, kFitWorkAreaMessage, 0, 0);
       break;
     case WM_SETTINGCHANGE:
-      if (wParam == SPI_SETWORKAREA) KeepThreadWindowsInWorkArea(hwnd);
+      if (wParam == SPI_SETWORKAREA) PostMessageW(hwnd, kFitWorkAreaMessage, 0, 0);
       break;
+    case kFitWorkAreaMessage:
+      KeepThreadWindowsInWorkArea(hwnd);
+      return 0;
     case WM_SYSCOMMAND:
       if (IsMinimizeCommand(wParam)) {
         application_.Minimize();

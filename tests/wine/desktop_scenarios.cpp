@@ -2,6 +2,7 @@
 
 #include "tests/wine/driver_windows.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,20 +65,11 @@ RECT RectOf(HWND w) {
   return r;
 }
 
-// As a panel that grows or shrinks does it. Trap: this Wine keeps the new area but
-// sends no WM_SETTINGCHANGE for SPIF_SENDCHANGE, so the broadcast is made here.
-bool SetWorkArea(RECT r) {
-  if (!SystemParametersInfoW(SPI_SETWORKAREA, 0, &r, SPIF_SENDCHANGE)) return false;
-  DWORD_PTR result = 0;
-  SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_ABORTIFHUNG, 5000,
-                      &result);
-  return true;
-}
-
 RECT PrimaryWorkArea() {
-  RECT r{};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0);
-  return r;
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+  return info.rcWork;
 }
 
 }  // namespace
@@ -168,12 +160,12 @@ int ClickThenAltF4(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
-// The work area shrinks (a panel grows, the screen gets smaller) under a clock at the
-// right edge, then under an open box: each moves the least distance that puts it
-// wholly inside again; one that is inside stays.
-int WorkArea(const std::wstring& exe, const std::wstring& dir) {
+// The screen shrinks from under a clock and an open box at its bottom right: each moves
+// the least distance that puts it wholly inside the work area again. Wine changes the
+// screen's size only in a virtual desktop of its own (explorer /desktop=...).
+int ScreenShrink(const std::wstring& exe, const std::wstring& dir) {
   ClockProcess clock_proc;
-  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the work-area test");
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the screen-shrink test");
   if (!s) return 1;
   const DWORD pid = clock_proc.Pid();
   HWND clock = s->clock;
@@ -182,52 +174,57 @@ int WorkArea(const std::wstring& exe, const std::wstring& dir) {
   const RECT start = RectOf(clock);
   const LONG w = start.right - start.left;
   const LONG h = start.bottom - start.top;
-  // As a user leaves it: near the right edge.
-  SetWindowPos(clock, nullptr, full.right - w - 10, 200, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  WaitFor([&] { return RectOf(clock).left == full.right - w - 10; }, 5000);
-
-  const RECT smaller{full.left, full.top, full.right - 300, full.bottom - 100};
-  Check("the work area can be made smaller",
-        SetWorkArea(smaller) && WaitFor([&] { return Same(PrimaryWorkArea(), smaller); }),
-        "work area now " + RectText(PrimaryWorkArea()));
-  RECT want{smaller.right - w, 200, smaller.right, 200 + h};
-  Check("the clock moves left just into the smaller work area",
-        WaitFor([&] { return Same(RectOf(clock), want); }, 5000),
-        "clock at " + RectText(RectOf(clock)) + ", expected " + RectText(want));
-
-  // A box open at the bottom right, partly beyond an area that shrinks once more.
+  // As a user leaves it: near the right edge, low on the screen.
+  const POINT at{full.right - w - 10, full.bottom - h - 40};
+  SetWindowPos(clock, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WaitFor([&] { return RectOf(clock).left == at.x; }, 5000);
   HWND menu = OpenTrayMenu(pid, clock);
   if (menu) ChooseMenuItem(pid, menu, 2);
   HWND box = WaitBox(pid, L"Velmora");
-  if (Check("About opens", box != nullptr, "no box")) {
-    const RECT b = RectOf(box);
-    SetWindowPos(box, nullptr, smaller.right - (b.right - b.left) / 2, 300, 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    WaitFor([&] { return RectOf(box).left == smaller.right - (b.right - b.left) / 2; }, 5000);
-    const RECT clock_before = RectOf(clock);
-    const RECT smallest{full.left, full.top, smaller.right - 100, smaller.bottom - 100};
-    SetWorkArea(smallest);
-    const RECT box_want{smallest.right - (b.right - b.left), 300, smallest.right,
-                        300 + (b.bottom - b.top)};
-    Check("the open box moves just into the work area",
-          WaitFor([&] { return Same(RectOf(box), box_want); }, 5000),
-          "box at " + RectText(RectOf(box)) + ", expected " + RectText(box_want));
-    const RECT clock_want{smallest.right - w, 200, smallest.right, 200 + h};
-    Check("with the box open the clock moves too",
-          WaitFor([&] { return Same(RectOf(clock), clock_want); }, 5000),
-          "clock at " + RectText(RectOf(clock)) + ", was " + RectText(clock_before));
-    DismissBox(pid, box);
-  }
+  if (!Check("About opens", box != nullptr, "no box")) return 1;
+  const RECT b0 = RectOf(box);
+  const LONG bw = b0.right - b0.left;
+  const LONG bh = b0.bottom - b0.top;
+  const POINT box_at{full.right - bw - 20, 300};
+  SetWindowPos(box, nullptr, box_at.x, box_at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  WaitFor([&] { return RectOf(box).left == box_at.x; }, 5000);
 
-  // Growing back moves nothing: both are inside.
-  const RECT before = RectOf(clock);
-  SetWorkArea(full);
-  WaitFor([&] { return Same(PrimaryWorkArea(), full); }, 5000);
+  DEVMODEW small{};
+  small.dmSize = sizeof small;
+  small.dmPelsWidth = 1024;
+  small.dmPelsHeight = 768;
+  small.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  const LONG changed = ChangeDisplaySettingsExW(nullptr, &small, nullptr, 0, nullptr);
+  const bool shrunk = changed == DISP_CHANGE_SUCCESSFUL && GetSystemMetrics(SM_CXSCREEN) == 1024;
+  if (Check("the screen shrinks to 1024 x 768", shrunk,
+            Fmt("ChangeDisplaySettingsEx gave %ld, screen %d x %d", changed,
+                GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)))) {
+    const RECT area = PrimaryWorkArea();
+    const RECT want{std::min(at.x, area.right - w), std::min(at.y, area.bottom - h), 0, 0};
+    const RECT want_clock{want.left, want.top, want.left + w, want.top + h};
+    Check("the clock moves the least distance into the work area",
+          WaitFor([&] { return Same(RectOf(clock), want_clock); }, 5000),
+          "clock at " + RectText(RectOf(clock)) + ", expected " + RectText(want_clock) +
+              " in the work area " + RectText(area));
+    const RECT want_box{area.right - bw, box_at.y, area.right, box_at.y + bh};
+    Check("the open box moves the least distance into the work area",
+          WaitFor([&] { return Same(RectOf(box), want_box); }, 5000),
+          "box at " + RectText(RectOf(box)) + ", expected " + RectText(want_box));
+  }
+  DismissBox(pid, box);
+  // Back to the size the desktop was started with. Trap: this Wine's virtual desktop
+  // settles its work area late after a change (a panel's height comes and goes), so
+  // only "still wholly inside" is asked here, not "not moved".
+  ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
+  WaitFor([&] { return GetSystemMetrics(SM_CXSCREEN) != 1024; }, 5000);
   DWORD_PTR r = 0;
   SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
-  Check("a larger work area leaves the clock where it is", Same(RectOf(clock), before),
-        "clock at " + RectText(RectOf(clock)) + ", was " + RectText(before));
+  RECT inside{};
+  const RECT now = RectOf(clock);
+  const RECT area = PrimaryWorkArea();
+  Check("on the larger screen the clock is still wholly inside the work area",
+        IntersectRect(&inside, &now, &area) && Same(inside, now),
+        "clock at " + RectText(now) + ", work area " + RectText(area));
   PostMessageW(clock, WM_CLOSE, 0, 0);
   const auto code = clock_proc.WaitExit();
   Check("close ends with exit code 0", code == 0u, ExitText(code));

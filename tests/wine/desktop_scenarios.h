@@ -9,7 +9,7 @@ namespace velmora_driver {
 
 int DoubleClick(const std::wstring& exe, const std::wstring& dir);
 int ClickThenAltF4(const std::wstring& exe, const std::wstring& dir);
-int WorkArea(const std::wstring& exe, const std::wstring& dir);
+int ScreenShrink(const std::wstring& exe, const std::wstring& dir);
 int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds);
 
 }  // namespace velmora_driver

@@ -21,7 +21,8 @@
 //   velmora_driver modaltray <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver dblclick  <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver altf4     <velmora.exe> <dir with aquarius.bmp>
-//   velmora_driver workarea  <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver screenshrink <velmora.exe> <dir with aquarius.bmp>  (in a Wine virtual
+//                            desktop)
 //   velmora_driver menuafterbox <velmora.exe> <dir with aquarius.bmp> <rounds>  (under a
 //                            window manager)
 //
@@ -1130,10 +1131,11 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: velmora_driver "
-               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-               "dialogs|preview|smallscreen|modaltray|dblclick|altf4|workarea|menuafterbox ...\n");
+  std::fprintf(
+      stderr,
+      "usage: velmora_driver "
+      "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+      "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|menuafterbox ...\n");
   return 100;
 }
 
@@ -1190,9 +1192,9 @@ int main(int argc, char** argv) {
   } else if (mode == "altf4" && argc == 4) {
     g_prefix = "click then Alt+F4: ";
     ClickThenAltF4(arg(2), arg(3));
-  } else if (mode == "workarea" && argc == 4) {
-    g_prefix = "work area shrinks: ";
-    WorkArea(arg(2), arg(3));
+  } else if (mode == "screenshrink" && argc == 4) {
+    g_prefix = "screen shrinks: ";
+    ScreenShrink(arg(2), arg(3));
   } else if (mode == "menuafterbox" && argc == 5) {
     MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "compare" && argc >= 5) {
