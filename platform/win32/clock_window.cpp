@@ -234,7 +234,7 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   switch (msg) {
     case kTrayCallbackMessage:
-      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam))) return 0;
+      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam), hwnd)) return 0;
       if (events_ != nullptr) {
         events_->OnTrayCallback(static_cast<std::uint32_t>(wParam),
                                 static_cast<std::uint32_t>(lParam));

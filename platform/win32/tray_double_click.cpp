@@ -41,6 +41,10 @@ void TTrayDoubleClick::CloseForDoubleClick() {
 }
 
 LRESULT CALLBACK TTrayDoubleClick::MenuFilter(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == MSGF_MENU && g_watched != nullptr && g_watched->close_pending_) {
+    g_watched->close_pending_ = false;
+    EndMenu();
+  }
   if (code == MSGF_MENU && g_watched != nullptr && !g_watched->double_clicked_) {
     const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
     const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
@@ -56,23 +60,29 @@ LRESULT CALLBACK TTrayDoubleClick::MenuFilter(int code, WPARAM wParam, LPARAM lP
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-bool TTrayDoubleClick::TakeTrayCallback(UINT mouseCode) {
+bool TTrayDoubleClick::TakeTrayCallback(UINT mouseCode, HWND owner) {
   if (g_watched == nullptr) return false;
   if (mouseCode == WM_LBUTTONDBLCLK) {
     // The shell's own double-click notification: the shell shows the clock, and the
     // menu the first press opened must go.
-    EndMenu();
+    g_watched->CloseSoon(owner);
     return false;
   }
   if (mouseCode != WM_LBUTTONDOWN) return false;
   POINT at{};
   GetCursorPos(&at);
-  if (g_watched->IsSecondPress(GetTickCount(), at)) {
-    g_watched->CloseForDoubleClick();
-  } else {
-    EndMenu();  // a press on the icon closes its open menu, as one elsewhere does
-  }
+  // A press on the icon closes its open menu, as one elsewhere does.
+  if (g_watched->IsSecondPress(GetTickCount(), at)) g_watched->double_clicked_ = true;
+  g_watched->CloseSoon(owner);
   return true;
+}
+
+void TTrayDoubleClick::CloseSoon(HWND owner) {
+  // Trap: the notification can arrive while the menu is still being set up (its
+  // set-up handles messages sent from other threads), when EndMenu finds no menu to
+  // end. The menu's loop ends it at its next message instead, and this is one.
+  close_pending_ = true;
+  PostMessageW(owner, WM_NULL, 0, 0);
 }
 
 }  // namespace velmora::win32

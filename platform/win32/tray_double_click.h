@@ -25,17 +25,21 @@ class TTrayDoubleClick {
   // A tray callback that arrives while a watched menu is up, which happens when the
   // second press reached the icon before the menu took the mouse. True when it was
   // taken here: the menu is closed, and the shell must not open another on top.
-  static bool TakeTrayCallback(UINT mouseCode);
+  // `owner` is the window the menu belongs to.
+  static bool TakeTrayCallback(UINT mouseCode, HWND owner);
 
  private:
   static LRESULT CALLBACK MenuFilter(int code, WPARAM wParam, LPARAM lParam);
   bool IsSecondPress(DWORD time, POINT at) const;
   void CloseForDoubleClick();
+  // Ends the menu from its own loop.
+  void CloseSoon(HWND owner);
 
   TPoint opened_at_;
   DWORD opened_tick_;
   HHOOK hook_ = nullptr;
   bool double_clicked_ = false;
+  bool close_pending_ = false;
   TTrayDoubleClick* outer_ = nullptr;
 };
 

@@ -242,6 +242,7 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
   WaitFor([&] { return TrayIconPresent(clock); });
   const std::optional<POINT> icon = TrayIconPoint();
   if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
+  DWORD last_press = GetTickCount();
   for (int round = 1; round <= rounds; ++round) {
     g_prefix = Fmt("menu after a box, round %d: ", round);
     // Up to four clicks, to tell how many it took.
@@ -249,7 +250,12 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
     int clicks = 0;
     while (menu == nullptr && clicks < 4) {
       ++clicks;
+      // Two presses on the icon within the double-click time are a double click,
+      // whatever came between them: as a user's hand, wait that long after the last.
+      const DWORD apart = GetDoubleClickTime() + 100;
+      WaitFor([&] { return GetTickCount() - last_press > apart; }, apart + 1000);
       Click(*icon);
+      last_press = GetTickCount();
       WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 3000);
     }
     if (!Check("one real click opens the menu", menu != nullptr && clicks == 1,
