@@ -7,7 +7,8 @@
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
 # and VELMORA_WINE_ONLY="session dialogs" runs only the named groups. The smallscreen
-# group runs on a 1280 x 800 display of its own, after the others.
+# group runs on a 1280 x 800 display of its own, after the others; wmtray (openbox
+# managing Wine's windows) runs last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -241,6 +242,17 @@ if wanted smallscreen; then
   wine_env_restart_display 1280x800x24
   cp tests/wine/fixtures/picture.bmp "$work/"
   run_driver smallscreen "$exe" "$work/good" "$work/picture.bmp"
+fi
+
+# Last of all: from here on a window manager manages the windows.
+if wanted wmtray; then
+  echo "==> openbox managing Wine's windows: About closed with Enter, then one click on the icon"
+  if wine_env_managed_by_openbox; then
+    run_driver menuafterbox "$exe" "$work/good" 5
+  else
+    echo "FAIL wmtray: openbox did not start" | tee -a "$log"
+    failed=$((failed + 1))
+  fi
 fi
 
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"
