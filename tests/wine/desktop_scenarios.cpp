@@ -262,12 +262,23 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
                menu ? Fmt("it took %d clicks", clicks) : std::string("no menu after 4 clicks"))) {
       if (menu == nullptr) break;
     }
-    ChooseMenuItem(pid, menu, 2);
-    HWND box = WaitBox(pid, L"Velmora");
+    // About, the third of five items of equal height, chosen with a real click as a
+    // user's: a posted key gives the clock no user input, and then the window manager
+    // keeps the keyboard from the box the command opens.
+    RECT m{};
+    GetWindowRect(menu, &m);
+    Click(POINT{(m.left + m.right) / 2, m.top + (m.bottom - m.top) * 5 / 10});
+    HWND box = WaitBox(pid, L"Velmora", 5000);
+    if (!box && FindMenuWindow(pid) != nullptr) {
+      ChooseMenuItem(pid, FindMenuWindow(pid), 2);
+      box = WaitBox(pid, L"Velmora");
+    }
     if (!Check("About opens", box != nullptr, "no box")) break;
-    WaitFor([&] { return GetForegroundWindow() == box; }, 5000);
+    const bool front = WaitFor([&] { return GetForegroundWindow() == box; }, 5000);
     Xdotool("key Return");
-    if (!Check("a real Enter closes the box", WaitGone(box), "the box stays")) {
+    if (!Check("a real Enter closes the box", WaitGone(box),
+               front ? "the box stays, though it is the foreground window"
+                     : "the box stays; foreground " + WindowList({GetForegroundWindow()}))) {
       DismissBox(pid, box);
     }
   }
