@@ -9,7 +9,7 @@ what=${1:-all}
 native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
         imagemagick libpng-dev)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
-         fonts-wqy-microhei fonts-wine x11-apps)
+         fonts-wqy-microhei fonts-wine x11-apps openbox)
 # scripts/package.sh: the Windows installer (makensis) and the portable zip.
 package=(nsis zip)
 # The native Linux clock (Qt 6) and what runs it on a private display: a window
