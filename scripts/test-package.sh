@@ -214,7 +214,6 @@ uninstall() {
   for _ in $(seq 50); do key_present || break; sleep 0.1; done
 }
 
-echo "==> the installer, default folder"
 local_app=$(win_var LOCALAPPDATA)
 inst_win="$local_app\\Programs\\Velmora"
 inst=$(unix_path "$inst_win")
@@ -240,6 +239,7 @@ check "the user's LICENSE.txt is untouched and nothing is installed beside it" \
   pairs_equal "$(cat "$mine/LICENSE.txt")" $'my own licence\r' "$(ls -A "$mine")" LICENSE.txt
 check "a refused install writes no Uninstall entry" "the key exists" key_absent
 
+echo "==> the installer, default folder"
 rc=0; run_wine install "$setup" /S || rc=$?
 check "silent install ends with code 0" "code $rc" [ "$rc" -eq 0 ]
 check "silent install puts the files into $inst_win" "missing in $inst: $(ls "$inst" 2>&1 | tr '\n' ' ')" \
@@ -273,6 +273,9 @@ files_kb=$(( ($(cat "$inst"/{velmora.exe,aquarius.bmp,LICENSE.txt} | wc -c) + 10
 near_files_kb() { [ "$size_kb" -ge "$files_kb" ] && [ "$size_kb" -le $((files_kb + 8)) ]; }
 check "Uninstall key: EstimatedSize is the files' size in KB" \
   "reads $size_kb, the files take $files_kb KB" near_files_kb
+
+# Run again by hand, the setup offers the earlier install's folder as it is written.
+checker folderpage "installing again by hand" "$setup" "$inst_win"
 
 # Started as the shortcut starts it: its target in its working folder.
 link_fields=$(/usr/bin/python3 tests/wine/shell_link.py "$programs/Velmora.lnk" || true)
