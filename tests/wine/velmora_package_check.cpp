@@ -205,8 +205,8 @@ int FolderPage(const std::string& name, const std::wstring& setup, const std::ws
   PROCESS_INFORMATION pi{};
   std::wstring cmd = L"\"" + setup + L"\"";
   if (!Check(name + ": the setup starts",
-             CreateProcessW(setup.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            nullptr, &si, &pi) != FALSE,
+             CreateProcessW(setup.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &si, &pi) != FALSE,
              "CreateProcess failed with error " + std::to_string(GetLastError()))) {
     return 1;
   }
