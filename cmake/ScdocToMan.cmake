@@ -17,6 +17,17 @@ if(NOT result EQUAL 0)
   file(REMOVE ${OUTPUT})
   message(FATAL_ERROR "scdoc failed on ${SOURCE}")
 endif()
+# The page as man formats it, with groff's warnings on: any warning fails the build.
+find_program(MAN man)
+if(MAN)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 MANWIDTH=80
+                          ${MAN} --warnings -E UTF-8 -l ${OUTPUT}
+                  OUTPUT_QUIET ERROR_VARIABLE warnings RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+    file(REMOVE ${OUTPUT})
+    message(FATAL_ERROR "man --warnings on ${OUTPUT}:\n${warnings}")
+  endif()
+endif()
 execute_process(COMMAND gzip -9 -n -c ${OUTPUT} OUTPUT_FILE ${OUTPUT}.gz RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "gzip failed on ${OUTPUT}")
