@@ -75,6 +75,8 @@ check "the exe asks for ASLR, high-entropy ASLR and DEP" "DllCharacteristics $(p
 # The exe is stripped: the stack protector's runtime, linked in, shows by its message.
 check "the exe is built with the stack protector (libssp linked in)" "no libssp in it" \
   grep -qa 'stack smashing detected' "$exe"
+check "the exe is built with _FORTIFY_SOURCE (its checked calls' failure handler is in)" \
+  "no __chk_fail in it" grep -qa 'buffer overflow detected' "$exe"
 
 # check_version_info <name> <file> <FileDescription> <InternalName> <OriginalFilename>:
 # the strings Properties > Details and Installed apps show, one publisher everywhere.
