@@ -55,8 +55,10 @@ package_windows() {
   # every Notepad reads as UTF-8 (older ones guess the ANSI code page without it).
   { printf '\xef\xbb\xbf'; to_crlf resources/installer/portable-readme.txt; } |
     sed "s/@VERSION@/$version/" >"$stage/README.txt"
+  # The installer's page picture goes in as a file too (NSIS unpacks it at run time).
+  cp resources/installer/wizard.bmp "$stage_root/wizard.bmp"
   # The zip's entries and the installer's files keep their times: the commit's, not
-  # the build's.
+  # the checkout's or the build's.
   if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     find "$stage_root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   fi
@@ -76,7 +78,7 @@ package_windows() {
   rm -f "$setup"
   makensis -V2 -NOCD \
     -DVERSION="$version" -DVERSION_QUAD="$quad" -DSTAGE="$stage" -DOUTFILE="$setup" \
-    -DICON="$root/resources/velmora.ico" -DWIZARD_BITMAP="$root/resources/installer/wizard.bmp" \
+    -DICON="$root/resources/velmora.ico" -DWIZARD_BITMAP="$stage_root/wizard.bmp" \
     resources/installer/velmora.nsi
   echo "package: $setup"
 }
