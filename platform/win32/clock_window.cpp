@@ -9,6 +9,7 @@
 #include "core/dib_pixels.h"
 #include "core/error.h"
 #include "platform/win32/modal_scope.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
 
@@ -96,11 +97,11 @@ TFormSize TWin32ClockWindow::Size() const {
 }
 
 void TWin32ClockWindow::SetEllipticRegion(const TRect& box) {
-  HRGN region = CreateEllipticRgn(box.Left, box.Top, box.Right, box.Bottom);
-  if (region == nullptr) return;
+  TOwnedGdi<HRGN> region(CreateEllipticRgn(box.Left, box.Top, box.Right, box.Bottom));
+  if (!region) return;
   // Trap: after a successful SetWindowRgn the region belongs to the system and must
   // not be used or deleted again; only a refused one is still ours to delete.
-  if (SetWindowRgn(form_, region, TRUE) == 0) DeleteObject(region);
+  if (SetWindowRgn(form_, region.Get(), TRUE) != 0) region.Release();
 }
 
 TPoint TWin32ClockWindow::Position() const {
@@ -135,10 +136,12 @@ void TWin32ClockWindow::Repaint() {
   // Straight onto the window: no invalidate, update and begin/end of a paint, each a
   // round trip to the window server, once a second. A part covered by another window
   // is clipped away here and painted by WM_PAINT when it is uncovered.
-  HDC dc = GetDC(form_);
-  if (dc == nullptr) return;
-  const std::string failure = ComposeAndBlit(dc);
-  ReleaseDC(form_, dc);
+  std::string failure;
+  {
+    const TWindowDc dc(form_);
+    if (!dc) return;
+    failure = ComposeAndBlit(dc.Get());
+  }
   ReportPaintFailure(failure);
 }
 
