@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # What the idle clock costs under Wine, beside `xclock -update 1` on the same display
-# and a bare Win32 window under the same Wine: CPU over a run, wake-ups (voluntary
-# context switches of the program's threads and of the prefix's wine server) and
-# private memory. A benchmark, not a test: it prints figures and judges nothing.
+# and a bare Win32 window under the same Wine, without and with a one-second timer:
+# CPU over a run, wake-ups (voluntary context switches of the program's threads and of
+# the prefix's wine server) and private memory. A benchmark, not a test: it prints
+# figures and judges nothing.
+#
+# Under this Wine every request to the wine server (fetching a message, waiting for
+# the next) blocks the thread until the server answers, and each such block counts as
+# a voluntary switch: a program woken once a second by a timer switches a few times per
+# wake. The bare window with a timer shows that floor for one wake a second.
 #
 #   bench/idle-wine.sh            # 60 s a program
 #   IDLE_SECONDS=20 bench/idle-wine.sh
@@ -69,6 +75,21 @@ private_kib() {
   awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup"
 }
 
+# Waits past the start-up: until a second passes in which the program's threads switch
+# no more than a tick's worth, or 30 s. A prefix on a busy machine can take many
+# seconds to settle, and its start would count as idle cost.
+settle() {
+  local before after
+  sleep 2
+  for _ in $(seq 30); do
+    before=$(wakeups "$1")
+    sleep 1
+    after=$(wakeups "$1")
+    [ $((after - before)) -le 5 ] && return 0
+  done
+  echo "  (still busy after 30 s; measuring anyway)" >&2
+}
+
 stop_program() {
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
   [ -n "$launcher_pid" ] && wine_env_kill_pid "$launcher_pid"
@@ -92,7 +113,7 @@ measure() {
     stop_program
     return 1
   fi
-  sleep 5  # past the start-up
+  settle "$program_pid"
   local server="" c0 w0 s0=0 sc0=0 c1 w1 s1=0 sc1=0
   [ "$wine" = 1 ] && server=$(wineserver_pid || true)
   c0=$(cpu_ticks "$program_pid"); w0=$(wakeups "$program_pid")
@@ -105,22 +126,36 @@ measure() {
   stop_program
   awk -v l="$label" -v c=$((c1 - c0)) -v sc=$((sc1 - sc0)) -v w=$((w1 - w0)) \
       -v s=$((s1 - s0)) -v m="$mem" -v hz="$hz" -v t="$seconds" 'BEGIN {
-    printf "%-22s cpu %6.2f s (+ wine server %5.2f s)  wake-ups/s %5.1f (+ wine server %5.1f)  private %6.1f MiB\n",
+    printf "%-26s cpu %6.2f s (+ wine server %5.2f s)  wake-ups/s %5.1f (+ wine server %5.1f)  private %6.1f MiB\n",
       l, c / hz, sc / hz, w / t, s / t, m / 1024
-    printf "%s %f %f %f\n", l ~ /^velmora/ ? "velmora" : l ~ /^xclock/ ? "xclock" : "bare",
-      (c + sc) / hz, c / hz, m >> "'"$state/figures"'" }'
+    key = l ~ /^velmora/ ? "velmora" : l ~ /^xclock/ ? "xclock" : l ~ /timer/ ? "baretimer" : "bare"
+    printf "%s %f %f %f %f\n", key, (c + sc) / hz, c / hz, m, w / t >> "'"$state/figures"'" }'
 }
 
 echo "idle-wine: $seconds s each on display $DISPLAY"
+# The prefix's own programs (the desktop, the tray) start with its first window and
+# keep sending it messages for a while: a first bare window takes that, unmeasured.
+(cd "$state/work" && exec wine "$bare") >/dev/null 2>&1 &
+launcher_pid=$!
+for _ in $(seq 200); do
+  program_pid=$(find_wine_process bare_window.exe || true)
+  [ -n "$program_pid" ] && break
+  sleep 0.1
+done
+[ -n "$program_pid" ] && settle "$program_pid" && sleep 5
+stop_program
 : >"$state/figures"
 measure "xclock -update 1" 0 xclock xclock -update 1
 measure "bare Win32 window" 1 bare_window.exe wine "$bare"
+measure "bare window, 1 s timer" 1 bare_window.exe wine "$bare" timer
 measure "velmora.exe" 1 "$(basename "$exe")" wine "$exe"
 # Ratios: the clock's CPU with and without its share of the wine server against
 # xclock's, and its private memory against the bare window's.
 awk '
-  { all[$1] = $2; own[$1] = $3; mem[$1] = $4 }
+  { all[$1] = $2; own[$1] = $3; mem[$1] = $4; wake[$1] = $5 }
   END {
+    printf "own voluntary switches/s: velmora.exe %.1f, bare window %.1f, bare window with a 1 s timer %.1f\n",
+      wake["velmora"], wake["bare"], wake["baretimer"]
     if (own["xclock"] > 0) {
       printf "velmora / xclock cpu: %.2f x (%.2f x with the wine server)\n",
         own["velmora"] / own["xclock"], all["velmora"] / own["xclock"]

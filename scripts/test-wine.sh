@@ -48,6 +48,8 @@ for f in "$exe" "$driver" "$face_tool" "$picture"; do
   fi
 done
 exe=$(realpath "$exe"); driver=$(realpath "$driver"); face_tool=$(realpath "$face_tool")
+# The backend's in-process checks are built beside the driver.
+backend_tests=$(dirname "$driver")/velmora_backend_tests.exe
 
 # Each run has its own folder (display log, prefix, fixtures, results), so runs started
 # at the same time on one machine never share a prefix. Folders of runs that are gone
@@ -76,14 +78,15 @@ log=$state/results.log
 : >"$log"
 
 # Runs one driver scenario once; sets run_passed and run_failed from its PASS/FAIL lines,
-# and a driver that dies without reporting a failure counts as one failure.
+# and a driver that dies without reporting a failure counts as one failure. `program`
+# names another program of the same kind (the backend's checks) in place of the driver.
 run_driver_once() {
   local scenario=$1; shift
   local out rc=0 t0=$SECONDS
   # wine_desktop=WxH runs the driver, and the clock it starts, in a Wine virtual desktop
-  # of that size, whose screen a program can resize.
+  # of that size, whose screen a program can resize; program=EXE runs EXE in the driver's place.
   out=$(timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
-    "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
+    "${program:-$driver}" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
   out=$(printf '%s\n' "$out" | tr -d '\r' | sed "s/^\(PASS\|FAIL\) /\1 ${line_prefix:-}/")
   printf '%s\n' "$out" | tee -a "$log"
   echo "($scenario: $((SECONDS - t0)) s)"
@@ -214,6 +217,8 @@ if wanted preview; then
   cp tests/wine/fixtures/picture.bmp "$work/pictures/a-small.bmp"
   run_driver preview "$exe" "$work/pictures"
   rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
+  echo "==> the preview's loader closes its file when a buffer cannot be allocated"
+  program=$backend_tests run_driver preview-handles "$root/tests/wine/fixtures"
 fi
 
 if wanted modaltray; then

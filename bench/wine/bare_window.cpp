@@ -1,23 +1,30 @@
 // bare_window.exe: the smallest Win32 program with a visible window and a message
 // loop, as a floor for what the clock costs under the same Wine (bench/idle-wine.sh).
+// With the argument "timer" it also runs a one-second timer whose ticks do nothing:
+// the floor for a program that wakes once a second.
 #ifndef UNICODE
 #define UNICODE
 #endif
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+#include <cstring>
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
     if (m == WM_DESTROY) PostQuitMessage(0);
+    if (m == WM_TIMER) return 0;
     return DefWindowProcW(w, m, wp, lp);
   };
   wc.hInstance = instance;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = L"BareWindow";
   RegisterClassW(&wc);
-  CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"BareWindow", L"Bare",
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 129, 139, nullptr,
-                  nullptr, instance, nullptr);
+  HWND window = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"BareWindow", L"Bare",
+                                WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 129, 139,
+                                nullptr, nullptr, instance, nullptr);
+  if (commandLine != nullptr && std::strstr(commandLine, "timer") != nullptr)
+    SetTimer(window, 1, 1000, nullptr);
   MSG msg{};
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
   return 0;

@@ -8,6 +8,7 @@
 #include "core/dib_pixels.h"
 #include "core/error.h"
 #include "platform/win32/modal_scope.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
 #include "platform/win32/tray_double_click.h"
@@ -28,12 +29,6 @@ double MonotonicMs() {
   return static_cast<double>(c.QuadPart) / per_ms;
 }
 
-// A re-arm this close to where the running timer's next period ends leaves the timer
-// alone: each kill and set costs a round trip to the window server. The shell's delay
-// comes from a reading truncated to the millisecond, so its aim wobbles by up to one;
-// a timer more than that ahead of the aim would wake before the second has turned.
-constexpr double kTimerEarlyMs = 1.0;
-constexpr double kTimerLateMs = 2.0;
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
@@ -135,11 +130,11 @@ TFormSize TWin32ClockWindow::Size() const {
 }
 
 void TWin32ClockWindow::SetEllipticRegion(const TRect& box) {
-  HRGN region = CreateEllipticRgn(box.Left, box.Top, box.Right, box.Bottom);
-  if (region == nullptr) return;
+  TOwnedGdi<HRGN> region(CreateEllipticRgn(box.Left, box.Top, box.Right, box.Bottom));
+  if (!region) return;
   // Trap: after a successful SetWindowRgn the region belongs to the system and must
   // not be used or deleted again; only a refused one is still ours to delete.
-  if (SetWindowRgn(form_, region, TRUE) == 0) DeleteObject(region);
+  if (SetWindowRgn(form_, region.Get(), TRUE) != 0) region.Release();
 }
 
 TPoint TWin32ClockWindow::Position() const {
@@ -180,10 +175,9 @@ void TWin32ClockWindow::Repaint() {
   // Straight onto the window: no invalidate, update and begin/end of a paint, each a
   // round trip to the window server, once a second. A part covered by another window
   // is clipped away here and painted by WM_PAINT when it is uncovered.
-  HDC dc = GetDC(form_);
-  if (dc == nullptr) return;
-  PaintTo(dc);
-  ReleaseDC(form_, dc);
+  const TWindowDc dc(form_);
+  if (!dc) return;
+  PaintTo(dc.Get());
 }
 
 void TWin32ClockWindow::Invalidate() {
@@ -191,49 +185,31 @@ void TWin32ClockWindow::Invalidate() {
 }
 
 void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
-  armed_in_tick_ = true;
+  static_assert(TTickTimer::kMinimumMs == USER_TIMER_MINIMUM);
   const double now = MonotonicMs();
-  // The system raises delays below USER_TIMER_MINIMUM (10 ms) to that minimum.
-  const unsigned period = std::max<unsigned>(delayMs, USER_TIMER_MINIMUM);
-  // A periodic timer keeps its period from its due time, not from when its message
-  // was handled, so a tick aimed one second on usually finds the timer already there.
-  const double ahead = now + period - timer_due_ms_;
-  if (timer_running_ && ahead <= kTimerEarlyMs && -ahead <= kTimerLateMs) {
+  const auto period = tick_.Arm(now, delayMs);
+  if (!period) {
     StopRetry();
     return;
   }
   // The same id replaces a pending timer.
-  if (SetTimer(form_, kClockTimerId, period, nullptr) == 0) {
+  if (SetTimer(form_, kClockTimerId, *period, nullptr) == 0) {
     // No tick is pending after a refusal, whatever the system kept of the old timer:
     // the retry brings the one asked for.
     KillTimer(form_, kClockTimerId);
-    timer_running_ = false;
-    owed_due_ms_ = now + period;
+    tick_.Refused(now, *period);
     StartRetry();
     throw EVelmoraError("Not enough timers available");
   }
   StopRetry();
-  timer_running_ = true;
-  timer_period_ms_ = period;
-  timer_due_ms_ = now + period;
+  tick_.Armed(now, *period);
 }
 
 void TWin32ClockWindow::OnTimerMessage() {
-  // The next due time of the periodic timer, past any periods missed while the
-  // thread was busy (the system coalesces those into one message).
-  const double now = MonotonicMs();
-  if (timer_period_ms_ > 0) {
-    do {
-      timer_due_ms_ += timer_period_ms_;
-    } while (timer_due_ms_ <= now);
-  }
-  armed_in_tick_ = false;
+  tick_.Fired(MonotonicMs());
   if (events_ != nullptr) events_->OnTimer();
   // One shot, as the interface promises: a tick that did not re-arm stops the timer.
-  if (!armed_in_tick_ && timer_running_) {
-    KillTimer(form_, kClockTimerId);
-    timer_running_ = false;
-  }
+  if (tick_.StopAfterTick()) KillTimer(form_, kClockTimerId);
 }
 
 void TWin32ClockWindow::StartRetry() {
@@ -253,15 +229,12 @@ void TWin32ClockWindow::StopRetry() {
 }
 
 void TWin32ClockWindow::RetryArm() {
-  if (retry_ == nullptr || timer_running_) return;
-  const double left = owed_due_ms_ - MonotonicMs();
-  const unsigned delay =
-      left > USER_TIMER_MINIMUM ? static_cast<unsigned>(left) : USER_TIMER_MINIMUM;
-  if (SetTimer(form_, kClockTimerId, delay, nullptr) == 0) return;
+  if (retry_ == nullptr) return;
+  const double now = MonotonicMs();
+  const auto delay = tick_.RetryDelay(now);
+  if (!delay || SetTimer(form_, kClockTimerId, *delay, nullptr) == 0) return;
   StopRetry();
-  timer_running_ = true;
-  timer_period_ms_ = delay;
-  timer_due_ms_ = MonotonicMs() + delay;
+  tick_.Armed(now, *delay);
 }
 
 void TWin32ClockWindow::SetForeground() {

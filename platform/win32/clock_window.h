@@ -14,6 +14,7 @@
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
 #include "platform/win32/error_report.h"
+#include "platform/win32/tick_timer.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/window.h"
 
@@ -75,13 +76,9 @@ class TWin32ClockWindow {
   std::vector<std::uint32_t> dib_;  // the face in the blit's pixel order
 
   // The timer runs periodically with the last delay asked for; a re-arm that lands
-  // on its next period leaves it running (see ArmTimer).
-  bool timer_running_ = false;
-  bool armed_in_tick_ = false;
-  double timer_period_ms_ = 0;
-  double timer_due_ms_ = 0;
-  // A refused arm: when the tick was due, and the pool timer that asks again.
-  double owed_due_ms_ = 0;
+  // on its next period leaves it running.
+  TTickTimer tick_;
+  // After a refused arm, the pool timer that asks again.
   HANDLE retry_ = nullptr;
 };
 

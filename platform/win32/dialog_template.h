@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/win32/owned_handle.h"
+
 namespace velmora::win32 {
 
 // Builds a DLGTEMPLATE with static items, so no resource script is needed. Layout of
@@ -48,11 +50,12 @@ class TDialogTemplate {
 
   // A copy in fixed global memory, whose handle is also its address: what
   // OFN_ENABLETEMPLATEHANDLE expects in hInstance, whichever way the system reads the
-  // handle (locking it, or taking it as the template's address). Free with GlobalFree.
-  HGLOBAL CopyToGlobal() const {
+  // handle (locking it, or taking it as the template's address). Empty when memory
+  // runs out.
+  TOwnedGlobal CopyToGlobal() const {
     const std::size_t bytes = words_.size() * sizeof(WORD);
-    HGLOBAL block = GlobalAlloc(GMEM_FIXED, bytes);
-    if (block) std::memcpy(block, words_.data(), bytes);
+    TOwnedGlobal block(GlobalAlloc(GMEM_FIXED, bytes));
+    if (block) std::memcpy(block.Get(), words_.data(), bytes);
     return block;
   }
 

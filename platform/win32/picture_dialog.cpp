@@ -15,6 +15,7 @@
 #include "platform/win32/common_dialogs.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/large_view.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/text.h"
 
@@ -78,13 +79,11 @@ void LayoutPanel(HWND dlg) {
   const int width = std::max(right - left, 1);
 
   int lineHeight = 16;
-  if (HDC dc = GetDC(dlg)) {
-    HGDIOBJ old =
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(panel->label, WM_GETFONT, 0, 0)));
+  if (const TWindowDc dc(dlg); dc) {
+    const TSelection font(dc.Get(),
+                          reinterpret_cast<HGDIOBJ>(SendMessageW(panel->label, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
-    if (GetTextMetricsW(dc, &metrics)) lineHeight = metrics.tmHeight + 2;
-    SelectObject(dc, old);
-    ReleaseDC(dlg, dc);
+    if (GetTextMetricsW(dc.Get(), &metrics)) lineHeight = metrics.tmHeight + 2;
   }
   const int buttonHeight = lineHeight + 9;
   const int top = list.top;
@@ -273,7 +272,7 @@ bool RunOpenPictureDialog(HWND owner, HWND clock, TOpenPictureDialogState& state
   TDialogTemplate panelTemplate(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | DS_3DLOOK | DS_CONTROL,
                                 kMarkerWidth + kPanelWidth, kHeight);
   panelTemplate.AddStatic(stc32, WS_CHILD, 0, 0, kMarkerWidth, kHeight);
-  HGLOBAL templateBlock = panelTemplate.CopyToGlobal();
+  const TOwnedGlobal templateBlock = panelTemplate.CopyToGlobal();
   TPreviewPanel panel;
   panel.clock = clock;
 
@@ -290,7 +289,7 @@ bool RunOpenPictureDialog(HWND owner, HWND clock, TOpenPictureDialogState& state
   if (templateBlock) {
     // With OFN_ENABLETEMPLATEHANDLE, hInstance carries the template block, not a module.
     ofn.Flags |= previewFlags;
-    ofn.hInstance = static_cast<HINSTANCE>(templateBlock);
+    ofn.hInstance = static_cast<HINSTANCE>(templateBlock.Get());
     ofn.lpfnHook = OpenPictureHook;
     ofn.lCustData = reinterpret_cast<LPARAM>(&panel);
   }
@@ -312,7 +311,6 @@ bool RunOpenPictureDialog(HWND owner, HWND clock, TOpenPictureDialogState& state
       confirmed = comdlg::OpenFileName(&ofn);
     }
   }
-  if (templateBlock) GlobalFree(templateBlock);
   if (!confirmed) return false;
   state.FileName = WideToUtf8(std::wstring(file.data()));
   if (count > 0) state.FilterIndex = static_cast<int>(ofn.nFilterIndex);

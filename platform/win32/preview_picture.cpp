@@ -34,27 +34,27 @@ std::vector<std::uint8_t> ReadHead(HANDLE file, std::size_t limit) {
 void TPreviewPicture::Load(const std::wstring& path) {
   Release();
   if (path.empty()) return;
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  // Closed on every way out, a failed allocation of the buffers below included.
+  TOwnedFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   // Only plain files: a device or pipe could block the read.
   LARGE_INTEGER size{};
-  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size) || size.QuadPart <= 0) {
-    CloseHandle(file);
+  if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size) ||
+      size.QuadPart <= 0)
     return;
-  }
-  const std::vector<std::uint8_t> head = ReadHead(file, kPictureSniffBytes);
+  const std::vector<std::uint8_t> head = ReadHead(file.Get(), kPictureSniffBytes);
   TPictureKind kind = SniffPictureKind(head);
   if (kind != TPictureKind::Bitmap &&
       static_cast<std::uint64_t>(size.QuadPart) > kMaxWholeFileBytes)
     kind = TPictureKind::None;
   std::vector<std::uint8_t> whole;
   if (kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) {
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    whole = ReadHead(file, static_cast<std::size_t>(size.QuadPart));
+    SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
+    whole = ReadHead(file.Get(), static_cast<std::size_t>(size.QuadPart));
   }
-  CloseHandle(file);
+  file.Reset();
 
   switch (kind) {
     case TPictureKind::Bitmap:
@@ -84,29 +84,25 @@ void TPreviewPicture::Draw(HDC dc, const RECT& target) const {
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, target.left, target.top, target.right, target.bottom);
   if (bitmap_) {
-    if (HDC memory = CreateCompatibleDC(dc)) {
-      HGDIOBJ old = SelectObject(memory, bitmap_);
+    const TMemoryDc memory(CreateCompatibleDC(dc));
+    if (memory) {
+      const TSelection selected(memory.Get(), bitmap_.Get());
       SetStretchBltMode(dc, HALFTONE);
       SetBrushOrgEx(dc, 0, 0, nullptr);
-      StretchBlt(dc, target.left, target.top, w, h, memory, 0, 0, width_, height_, SRCCOPY);
-      SelectObject(memory, old);
-      DeleteDC(memory);
+      StretchBlt(dc, target.left, target.top, w, h, memory.Get(), 0, 0, width_, height_, SRCCOPY);
     }
   } else if (icon_) {
-    DrawIconEx(dc, target.left, target.top, icon_, w, h, 0, nullptr, DI_NORMAL);
+    DrawIconEx(dc, target.left, target.top, icon_.Get(), w, h, 0, nullptr, DI_NORMAL);
   } else if (metafile_) {
-    PlayEnhMetaFile(dc, metafile_, &target);
+    PlayEnhMetaFile(dc, metafile_.Get(), &target);
   }
   RestoreDC(dc, saved);
 }
 
 void TPreviewPicture::Release() {
-  if (bitmap_) DeleteObject(bitmap_);
-  if (icon_) DestroyIcon(icon_);
-  if (metafile_) DeleteEnhMetaFile(metafile_);
-  bitmap_ = nullptr;
-  icon_ = nullptr;
-  metafile_ = nullptr;
+  bitmap_.Reset();
+  icon_.Reset();
+  metafile_.Reset();
   width_ = height_ = 0;
 }
 
@@ -120,10 +116,10 @@ void TPreviewPicture::LoadBitmapFile(const std::wstring& path, std::span<const s
   // thread that also ticks the clock.
   if (!PreviewDecodesBitmap(head)) return;
   width_ = height_ = 0;
-  bitmap_ = static_cast<HBITMAP>(
-      LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  bitmap_.Reset(static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                                LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
   BITMAP info{};
-  if (bitmap_ && GetObjectW(bitmap_, sizeof info, &info) == sizeof info) {
+  if (bitmap_ && GetObjectW(bitmap_.Get(), sizeof info, &info) == sizeof info) {
     width_ = info.bmWidth;
     height_ = std::abs(info.bmHeight);
   }
@@ -131,31 +127,32 @@ void TPreviewPicture::LoadBitmapFile(const std::wstring& path, std::span<const s
 
 void TPreviewPicture::LoadIconFile(const std::wstring& path) {
   // Size 0 x 0 without LR_DEFAULTSIZE: the icon's own size, not the system metric.
-  icon_ = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+  icon_.Reset(
+      static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE)));
   if (!icon_) return;
   // GetIconInfo hands out copies of both bitmaps: they are ours to delete.
   ICONINFO info{};
-  if (!GetIconInfo(icon_, &info)) return;
+  if (!GetIconInfo(icon_.Get(), &info)) return;
+  const TOwnedGdi<HBITMAP> color(info.hbmColor);
+  const TOwnedGdi<HBITMAP> mask(info.hbmMask);
   BITMAP bits{};
-  if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bits, &bits) == sizeof bits) {
+  if (color && GetObjectW(color.Get(), sizeof bits, &bits) == sizeof bits) {
     width_ = bits.bmWidth;
     height_ = bits.bmHeight;
-  } else if (info.hbmMask && GetObjectW(info.hbmMask, sizeof bits, &bits) == sizeof bits) {
+  } else if (mask && GetObjectW(mask.Get(), sizeof bits, &bits) == sizeof bits) {
     width_ = bits.bmWidth;
     height_ = bits.bmHeight / 2;  // a monochrome icon's mask holds AND and XOR halves
   }
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
 }
 
 void TPreviewPicture::LoadEnhMetafile(HENHMETAFILE metafile) {
-  metafile_ = metafile;
+  metafile_.Reset(metafile);
   if (!metafile_) return;
   ENHMETAHEADER header{};
   // Trap: older files carry a shorter header (88 bytes, up to szlMillimeters, the
   // last field read here) and the call copies only what the file has.
   constexpr UINT kFieldsUsed = offsetof(ENHMETAHEADER, szlMillimeters) + sizeof(SIZEL);
-  if (GetEnhMetaFileHeader(metafile_, sizeof header, &header) < kFieldsUsed) return;
+  if (GetEnhMetaFileHeader(metafile_.Get(), sizeof header, &header) < kFieldsUsed) return;
   const LONG frameW = header.rclFrame.right - header.rclFrame.left;
   const LONG frameH = header.rclFrame.bottom - header.rclFrame.top;
   if (frameW > 0 && frameH > 0 && header.szlMillimeters.cx > 0 && header.szlMillimeters.cy > 0) {
@@ -174,10 +171,9 @@ void TPreviewPicture::LoadMetafile(std::span<const std::uint8_t> file, bool plac
   int pixelsH = 0;
   int dpiX = 96;
   int dpiY = 96;
-  if (HDC screen = GetDC(nullptr)) {
-    dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-    dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+  if (const TWindowDc screen(nullptr); screen) {
+    dpiX = GetDeviceCaps(screen.Get(), LOGPIXELSX);
+    dpiY = GetDeviceCaps(screen.Get(), LOGPIXELSY);
   }
   if (placeable) {
     const auto extent = PlaceableExtent(file);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/types.h"
+#include "platform/win32/owned_handle.h"
 
 namespace velmora::win32 {
 
@@ -19,7 +20,6 @@ class TPreviewPicture {
   TPreviewPicture() = default;
   TPreviewPicture(const TPreviewPicture&) = delete;
   TPreviewPicture& operator=(const TPreviewPicture&) = delete;
-  ~TPreviewPicture() { Release(); }
 
   bool Empty() const { return !bitmap_ && !icon_ && !metafile_; }
   // The picture's size; also set for a bitmap too large to preview, which stays empty.
@@ -49,9 +49,9 @@ class TPreviewPicture {
   // (one logical unit taken as one pixel).
   void LoadMetafile(std::span<const std::uint8_t> file, bool placeable);
 
-  HBITMAP bitmap_ = nullptr;
-  HICON icon_ = nullptr;
-  HENHMETAFILE metafile_ = nullptr;
+  TOwnedGdi<HBITMAP> bitmap_;
+  TOwnedIcon icon_;
+  TOwnedEnhMetafile metafile_;
   int width_ = 0;
   int height_ = 0;
 };

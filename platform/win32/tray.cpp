@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/handle_cast.h"
+#include "platform/win32/owned_handle.h"
 #include "platform/win32/text.h"
 #include "platform/win32/tray_double_click.h"
 
@@ -44,14 +45,10 @@ TPoint TWin32Tray::CursorPos() const {
 }
 
 void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions, TPoint at) {
-  HMENU menu = CreatePopupMenu();
-  if (menu == nullptr) return;
-  struct MenuGuard {
-    HMENU m;
-    ~MenuGuard() { DestroyMenu(m); }
-  } guard{menu};
+  const TOwnedMenu menu(CreatePopupMenu());
+  if (!menu) return;
   for (std::size_t i = 0; i < captions.size(); ++i) {
-    AppendMenuW(menu, MF_STRING, kFirstMenuCommand + i, Utf8ToWide(captions[i]).c_str());
+    AppendMenuW(menu.Get(), MF_STRING, kFirstMenuCommand + i, Utf8ToWide(captions[i]).c_str());
   }
   menu_items_ = static_cast<int>(captions.size());
   bool double_clicked = false;
@@ -59,8 +56,8 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
     TTrayDoubleClick watch(at);
     // Without TPM_RETURNCMD the chosen item arrives as a WM_COMMAND posted to the
     // owner, handled after this returns: a separate event, as the shell expects.
-    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0, owner,
-                   nullptr);
+    TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0,
+                   owner, nullptr);
     double_clicked = watch.DoubleClicked();
   }
   // Trap (tray menus): without a message to the owner after TrackPopupMenu, the

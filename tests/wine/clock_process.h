@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/process_windows.h"
 
@@ -39,47 +40,49 @@ class ClockProcess {
       for (const auto& v : extra_env) env.append(v).push_back(L'\0');
       env.push_back(L'\0');
     }
+    PROCESS_INFORMATION pi{};
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
                         env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
-                        env.empty() ? nullptr : env.data(), dir.c_str(), &si, &pi_)) {
+                        env.empty() ? nullptr : env.data(), dir.c_str(), &si, &pi)) {
       start_error_ = GetLastError();
       return false;
     }
-    CloseHandle(pi_.hThread);
-    pi_.hThread = nullptr;
+    CloseHandle(pi.hThread);
+    process_.Reset(pi.hProcess);
+    pid_ = pi.dwProcessId;
     return true;
   }
 
   DWORD StartError() const { return start_error_; }
-  DWORD Pid() const { return pi_.dwProcessId; }
-  HANDLE Handle() const { return pi_.hProcess; }
+  DWORD Pid() const { return pid_; }
+  HANDLE Handle() const { return process_.Get(); }
   bool Running() const {
-    return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+    return process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT;
   }
 
   // Waits for the end of the process; returns its exit code, or nothing on timeout.
   std::optional<DWORD> WaitExit(DWORD timeout_ms = kTimeoutMs) {
-    if (!pi_.hProcess || WaitForSingleObject(pi_.hProcess, timeout_ms) != WAIT_OBJECT_0) {
+    if (!process_ || WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) {
       return std::nullopt;
     }
     DWORD code = 0;
-    GetExitCodeProcess(pi_.hProcess, &code);
+    GetExitCodeProcess(process_.Get(), &code);
     return code;
   }
 
   // Leaves no clock behind for the next case: a survivor would hold the mutex.
   void Kill() {
-    if (!pi_.hProcess) return;
+    if (!process_) return;
     if (Running()) {
-      TerminateProcess(pi_.hProcess, 99);
-      WaitForSingleObject(pi_.hProcess, 10000);
+      TerminateProcess(process_.Get(), 99);
+      WaitForSingleObject(process_.Get(), 10000);
     }
-    CloseHandle(pi_.hProcess);
-    pi_.hProcess = nullptr;
+    process_.Reset();
   }
 
  private:
-  PROCESS_INFORMATION pi_{};
+  velmora::win32::TOwnedHandle process_;
+  DWORD pid_ = 0;
   DWORD start_error_ = 0;
 };
 

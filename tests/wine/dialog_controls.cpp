@@ -1,5 +1,6 @@
 #include "tests/wine/dialog_controls.h"
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/menus.h"
 #include "tests/wine/process_windows.h"
 
@@ -154,17 +155,14 @@ bool WriteSparseBitmap(const std::wstring& path, std::int32_t width, std::int32_
   header[26] = 1;   // planes
   header[28] = 24;  // bits per pixel
   put(34, static_cast<std::uint32_t>(data));
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return false;
+  const velmora::win32::TOwnedFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return false;
   DWORD written = 0;
   LARGE_INTEGER end{};
   end.QuadPart = static_cast<LONGLONG>(total);
-  const bool ok = WriteFile(f, header, sizeof header, &written, nullptr) &&
-                  written == sizeof header && SetFilePointerEx(f, end, nullptr, FILE_BEGIN) &&
-                  SetEndOfFile(f);
-  CloseHandle(f);
-  return ok;
+  return WriteFile(f.Get(), header, sizeof header, &written, nullptr) && written == sizeof header &&
+         SetFilePointerEx(f.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(f.Get());
 }
 
 }  // namespace velmora_driver

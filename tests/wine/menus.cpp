@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/clock_process.h"
 #include "tests/wine/probe_shared.h"
 
@@ -17,21 +18,22 @@ std::wstring ProbePath() {
 
 namespace {
 
+using velmora::win32::TMappedView;
+using velmora::win32::TOwnedHandle;
+
 // Loads the probe into the clock with the request `ask` writes into the shared section,
 // then hands the answer to `read`. Returns an error text, empty on success.
 std::string RunProbe(HANDLE process, DWORD pid,
                      const std::function<void(velmora_probe::Shared&)>& ask,
                      const std::function<void(const velmora_probe::Shared&)>& read) {
   const std::wstring name = L"velmora_probe_" + std::to_wstring(pid);
-  HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
-                                      sizeof(velmora_probe::Shared), name.c_str());
-  auto* shared = mapping ? static_cast<velmora_probe::Shared*>(MapViewOfFile(
-                               mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(velmora_probe::Shared)))
-                         : nullptr;
-  if (!shared) {
-    if (mapping) CloseHandle(mapping);
-    return "cannot create the shared section";
-  }
+  const TOwnedHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                sizeof(velmora_probe::Shared), name.c_str()));
+  const TMappedView view(mapping ? MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0,
+                                                 sizeof(velmora_probe::Shared))
+                                 : nullptr);
+  auto* shared = static_cast<velmora_probe::Shared*>(view.Get());
+  if (!shared) return "cannot create the shared section";
   std::memset(shared, 0, sizeof *shared);
   ask(*shared);
 
@@ -40,14 +42,11 @@ std::string RunProbe(HANDLE process, DWORD pid,
   void* remote = VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
   auto* load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-  HANDLE thread = nullptr;
+  TOwnedHandle thread;
   if (remote && WriteProcessMemory(process, remote, dll.c_str(), bytes, nullptr)) {
-    thread = CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr);
+    thread.Reset(CreateRemoteThread(process, nullptr, 0, load, remote, 0, nullptr));
   }
-  if (thread) {
-    WaitForSingleObject(thread, 10000);
-    CloseHandle(thread);
-  }
+  if (thread) WaitForSingleObject(thread.Get(), 10000);
   if (remote) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
   std::string error;
   if (!thread) {
@@ -57,8 +56,6 @@ std::string RunProbe(HANDLE process, DWORD pid,
   } else {
     read(*shared);
   }
-  UnmapViewOfFile(shared);
-  CloseHandle(mapping);
   return error;
 }
 

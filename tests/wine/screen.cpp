@@ -3,7 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/win32/owned_handle.h"
+
 namespace velmora_driver {
+
+using velmora::win32::TMemoryDc;
+using velmora::win32::TOwnedGdi;
+using velmora::win32::TSelection;
+using velmora::win32::TWindowDc;
 
 std::optional<Image> CaptureClient(HWND w) {
   RECT rc{};
@@ -21,23 +28,20 @@ std::optional<Image> CaptureClient(HWND w) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const TWindowDc screen(nullptr);
+  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
   void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const TOwnedGdi<HBITMAP> dib(
+      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   bool ok = false;
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    ok = BitBlt(mem, 0, 0, img.w, img.h, screen, org.x, org.y, SRCCOPY) != FALSE;
+  if (mem && dib && bits) {
+    const TSelection selected(mem.Get(), dib.Get());
+    ok = BitBlt(mem.Get(), 0, 0, img.w, img.h, screen.Get(), org.x, org.y, SRCCOPY) != FALSE;
     GdiFlush();
     const auto* p = static_cast<const std::uint32_t*>(bits);
     img.px.assign(p, p + static_cast<size_t>(img.w) * static_cast<size_t>(img.h));
     for (auto& v : img.px) v &= 0xFFFFFFu;
-    SelectObject(mem, old);
   }
-  if (dib) DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   if (!ok) return std::nullopt;
   return img;
 }

@@ -47,6 +47,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/boxes.h"
 #include "tests/wine/clock_process.h"
 #include "tests/wine/desktop_scenarios.h"
@@ -59,6 +60,7 @@
 namespace {
 
 using namespace velmora_driver;
+using velmora::win32::TOwnedGdi;
 
 void CheckWindowShape(DWORD pid, HWND clock) {
   const auto seen = SeenWindows(pid);
@@ -101,19 +103,17 @@ void CheckWindowShape(DWORD pid, HWND clock) {
 
   // The edge pixels are the platform's rendering of the ellipse, so the window's region
   // is compared with the platform's own ellipse over the expected box.
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  const int kind = GetWindowRgn(clock, rgn);
-  HRGN want = CreateEllipticRgn(4, 17, 124, 137);
+  const TOwnedGdi<HRGN> rgn(CreateRectRgn(0, 0, 0, 0));
+  const int kind = GetWindowRgn(clock, rgn.Get());
+  const TOwnedGdi<HRGN> want(CreateEllipticRgn(4, 17, 124, 137));
   RECT box{}, want_box{};
-  GetRgnBox(rgn, &box);
-  GetRgnBox(want, &want_box);
+  GetRgnBox(rgn.Get(), &box);
+  GetRgnBox(want.Get(), &want_box);
   // EqualRgn compares rectangle lists, which the system may merge differently; the
   // symmetric difference is empty exactly when the two cover the same pixels.
-  HRGN diff = CreateRectRgn(0, 0, 0, 0);
-  const bool same = kind != ERROR && CombineRgn(diff, rgn, want, RGN_XOR) == NULLREGION;
-  DeleteObject(diff);
-  DeleteObject(want);
-  DeleteObject(rgn);
+  const TOwnedGdi<HRGN> diff(CreateRectRgn(0, 0, 0, 0));
+  const bool same =
+      kind != ERROR && CombineRgn(diff.Get(), rgn.Get(), want.Get(), RGN_XOR) == NULLREGION;
   Check("window region is the circle over the box (4,17)-(124,137)", same,
         kind == ERROR ? std::string("no window region")
                       : "region box " + RectText(box) + ", the ellipse's " + RectText(want_box));
@@ -270,9 +270,8 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
   Check("right press on the tray icon opens nothing", back && FindMenuWindow(pid) == nullptr,
         back ? std::string("a menu opened") : std::string("could not synchronise"));
   {
-    HRGN r = CreateRectRgn(0, 0, 0, 0);
-    const bool shaped = GetWindowRgn(clock, r) != ERROR;
-    DeleteObject(r);
+    const TOwnedGdi<HRGN> r(CreateRectRgn(0, 0, 0, 0));
+    const bool shaped = GetWindowRgn(clock, r.Get()) != ERROR;
     const bool topmost = (GetWindowLongW(clock, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
     const auto seen = SeenWindows(pid);
     Check("shown again: still topmost and shaped, the only window seen",

@@ -17,12 +17,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/process_windows.h"
 
 namespace {
 
 using namespace velmora_driver;
+using velmora::win32::TMemoryDc;
+using velmora::win32::TOwnedGdi;
+using velmora::win32::TOwnedHandle;
+using velmora::win32::TSelection;
+using velmora::win32::TWindowDc;
 
 // The clock's window class (platform/win32/win32_platform.h); the installer looks for
 // it by the same name.
@@ -74,8 +80,8 @@ size_t FaceColours(HWND clock) {
   ClientToScreen(clock, &origin);
   const int w = r.right, h = r.bottom;
   if (w <= 0 || h <= 0) return 0;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
+  const TWindowDc screen(nullptr);
+  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof bi.bmiHeader;
   bi.bmiHeader.biWidth = w;
@@ -84,19 +90,16 @@ size_t FaceColours(HWND clock) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const TOwnedGdi<HBITMAP> bmp(
+      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   std::set<DWORD> colours;
-  if (bmp && bits) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, origin.x, origin.y, SRCCOPY);
+  if (mem && bmp && bits) {
+    const TSelection selected(mem.Get(), bmp.Get());
+    BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), origin.x, origin.y, SRCCOPY);
     GdiFlush();
     const auto* px = static_cast<const DWORD*>(bits);
     for (int i = 0; i < w * h; ++i) colours.insert(px[i] & 0xFFFFFF);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
   }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return colours.size();
 }
 
@@ -114,6 +117,7 @@ int Start(const std::string& name, const std::wstring& exe, const std::wstring& 
     return 1;
   }
   CloseHandle(pi.hThread);
+  const TOwnedHandle process(pi.hProcess);
   std::printf("pid=%lu\n", pi.dwProcessId);
 
   // A picture that fails to load puts up its box before the window first shows.
@@ -135,20 +139,19 @@ int Start(const std::string& name, const std::wstring& exe, const std::wstring& 
     Check(name + ": the face shows the picture", colours >= kMinPictureColours,
           std::to_string(colours) + " colours on the face");
   }
-  CloseHandle(pi.hProcess);
   return g_failed;
 }
 
 // Whether process `pid` still runs velmora.exe: a pid can be handed out again once its
 // process is gone, so the image name decides.
 bool ClockRuns(DWORD pid) {
-  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const TOwnedHandle h(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!h) return false;
   bool runs = false;
-  if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) {
+  if (WaitForSingleObject(h.Get(), 0) == WAIT_TIMEOUT) {
     wchar_t image[MAX_PATH] = {};
     DWORD size = MAX_PATH;
-    if (QueryFullProcessImageNameW(h, 0, image, &size)) {
+    if (QueryFullProcessImageNameW(h.Get(), 0, image, &size)) {
       std::wstring path(image, size);
       std::transform(path.begin(), path.end(), path.begin(), ::towlower);
       runs = path.size() >= 11 && path.compare(path.size() - 11, 11, L"velmora.exe") == 0;
@@ -156,7 +159,6 @@ bool ClockRuns(DWORD pid) {
       runs = true;
     }
   }
-  CloseHandle(h);
   return runs;
 }
 

@@ -11,9 +11,13 @@
 #endif
 #include <windows.h>
 
+#include "platform/win32/owned_handle.h"
 #include "tests/wine/probe_shared.h"
 
 namespace {
+
+using velmora::win32::TMappedView;
+using velmora::win32::TOwnedHandle;
 
 using TSetTimer = UINT_PTR(WINAPI*)(HWND, UINT_PTR, UINT, TIMERPROC);
 TSetTimer g_real_set_timer = nullptr;
@@ -75,24 +79,26 @@ void ReadMenuItems(velmora_probe::Shared* shared) {
 bool Answer() {
   wchar_t name[64];
   wsprintfW(name, L"velmora_probe_%lu", GetCurrentProcessId());
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name);
+  const TOwnedHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name));
   if (!mapping) return false;
-  auto* shared = static_cast<velmora_probe::Shared*>(
-      MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(velmora_probe::Shared)));
-  bool stay = false;
+  TMappedView view(
+      MapViewOfFile(mapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(velmora_probe::Shared)));
+  auto* shared = static_cast<velmora_probe::Shared*>(view.Get());
   if (shared && shared->fail_timers > 0) {
-    // The section stays mapped for the stub, for as long as the clock runs.
     g_failing = shared;
-    stay = PatchSetTimer();
-    shared->answered = stay ? 1 : 0;
-    if (stay) return true;
+    if (PatchSetTimer()) {
+      // The view stays mapped for the stub, for as long as the clock runs.
+      view.Release();
+      shared->answered = 1;
+      return true;
+    }
+    g_failing = nullptr;
+    shared->answered = 0;
   } else if (shared) {
     ReadMenuItems(shared);
     shared->answered = 1;
   }
-  if (shared) UnmapViewOfFile(shared);
-  CloseHandle(mapping);
-  return stay;
+  return false;
 }
 
 }  // namespace

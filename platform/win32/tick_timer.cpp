@@ -1,0 +1,53 @@
+#include "platform/win32/tick_timer.h"
+
+#include <algorithm>
+
+namespace velmora::win32 {
+
+std::optional<unsigned> TTickTimer::Arm(double nowMs, unsigned delayMs) {
+  armed_in_tick_ = true;
+  const unsigned period = std::max(delayMs, kMinimumMs);
+  // How far the aim lies past the running timer's next due time.
+  const double ahead = nowMs + period - due_ms_;
+  if (running_ && ahead <= kEarlyMs && -ahead <= kLateMs) {
+    owed_ = false;
+    return std::nullopt;
+  }
+  return period;
+}
+
+void TTickTimer::Armed(double nowMs, unsigned periodMs) {
+  running_ = true;
+  owed_ = false;
+  period_ms_ = periodMs;
+  due_ms_ = nowMs + periodMs;
+}
+
+void TTickTimer::Refused(double nowMs, unsigned periodMs) {
+  running_ = false;
+  owed_ = true;
+  owed_due_ms_ = nowMs + periodMs;
+}
+
+void TTickTimer::Fired(double nowMs) {
+  if (period_ms_ > 0) {
+    do {
+      due_ms_ += period_ms_;
+    } while (due_ms_ <= nowMs);
+  }
+  armed_in_tick_ = false;
+}
+
+bool TTickTimer::StopAfterTick() {
+  if (armed_in_tick_ || !running_) return false;
+  running_ = false;
+  return true;
+}
+
+std::optional<unsigned> TTickTimer::RetryDelay(double nowMs) const {
+  if (!owed_ || running_) return std::nullopt;
+  const double left = owed_due_ms_ - nowMs;
+  return left > kMinimumMs ? static_cast<unsigned>(left) : kMinimumMs;
+}
+
+}  // namespace velmora::win32

@@ -1,0 +1,59 @@
+// The arithmetic behind the clock's one-shot tick on the system's periodic timer. No
+// system call here: the backend makes the calls this asks for and reports how they
+// went, so every case can be tested on any machine.
+#pragma once
+
+#include <optional>
+
+namespace velmora::win32 {
+
+// The system's timer is periodic and keeps its period from its due time, not from
+// when its message was handled. A tick aimed one period on therefore usually finds the
+// running timer already there: re-arming it (a kill and a set, each a round trip to
+// the window server) is needed only when the aim has moved. Times are milliseconds on
+// the clock the system's timers run by.
+class TTickTimer {
+ public:
+  // The system raises shorter delays to this (USER_TIMER_MINIMUM).
+  static constexpr unsigned kMinimumMs = 10;
+  // A re-arm whose aim is at most this much after the running timer's next due time,
+  // or at most kLateMs before it, leaves the timer alone. The shell's delay comes from
+  // a reading truncated to the millisecond, so its aim wobbles by up to one; a timer
+  // more than that ahead of the aim would wake before the second has turned.
+  static constexpr double kEarlyMs = 1.0;
+  static constexpr double kLateMs = 2.0;
+
+  // A tick asked for `delayMs` from `nowMs`: the period to set the timer to, or nothing
+  // when the running timer already comes then.
+  std::optional<unsigned> Arm(double nowMs, unsigned delayMs);
+  // The system took the period Arm (or RetryDelay) asked for.
+  void Armed(double nowMs, unsigned periodMs);
+  // The system refused it: no tick is pending, and the one asked for is owed.
+  void Refused(double nowMs, unsigned periodMs);
+
+  // The timer's message arrived. Its next due time moves on past `nowMs`: periods missed
+  // while the thread was busy come as one message.
+  void Fired(double nowMs);
+  // After the tick's handler: true when the handler did not re-arm, so the timer is to
+  // be stopped (the tick is one shot).
+  bool StopAfterTick();
+
+  // While a tick is owed and no timer runs: the delay to set for it now (at least the
+  // minimum, as close to the owed time as that allows).
+  std::optional<unsigned> RetryDelay(double nowMs) const;
+
+  bool Running() const { return running_; }
+  bool Owed() const { return owed_; }
+  // When the running timer comes next.
+  double DueMs() const { return due_ms_; }
+
+ private:
+  bool running_ = false;
+  bool armed_in_tick_ = false;
+  bool owed_ = false;
+  double period_ms_ = 0;
+  double due_ms_ = 0;
+  double owed_due_ms_ = 0;
+};
+
+}  // namespace velmora::win32

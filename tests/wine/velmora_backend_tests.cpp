@@ -1,0 +1,123 @@
+// velmora_backend_tests.exe: checks of the Win32 backend's pieces in this process, run
+// under Wine by scripts/test-wine.sh. Prints PASS and FAIL lines like the driver.
+// The backend's way in to the Windows API first: it undoes macros that would rewrite
+// the core's names.
+#include "platform/win32/windows_api.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "core/picture_preview.h"
+#include "platform/win32/owned_handle.h"
+#include "platform/win32/preview_picture.h"
+#include "tests/wine/driver_basics.h"
+
+namespace {
+
+// The size of the next allocation to refuse (0: none), so a test can make one chosen
+// buffer fail to allocate.
+std::atomic<std::size_t> g_refuse_size{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  std::size_t refuse = g_refuse_size.load();
+  if (refuse != 0 && n == refuse && g_refuse_size.compare_exchange_strong(refuse, 0))
+    throw std::bad_alloc();
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace velmora_driver;
+using velmora::win32::TOwnedFile;
+using velmora::win32::TPreviewPicture;
+
+// The handles this process holds, where the system counts them (this Wine answers 0).
+DWORD HandleCount() {
+  DWORD n = 0;
+  GetProcessHandleCount(GetCurrentProcess(), &n);
+  return n;
+}
+
+// The number the next new handle gets: the lowest free slot of the process's table, so
+// handles left open push it up.
+std::uintptr_t NextHandleNumber() {
+  const HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  CloseHandle(h);
+  return reinterpret_cast<std::uintptr_t>(h);
+}
+
+// No handle of this process still holds the file: only then is it opened with no
+// sharing at all.
+bool NobodyHolds(const std::wstring& path) {
+  const TOwnedFile file(
+      CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  return static_cast<bool>(file);
+}
+
+// A picture whose head buffer cannot be allocated: the load fails with bad_alloc, and
+// the file it opened is closed again, however often the user selects it.
+void PreviewHeadRefused(const std::wstring& fixtures) {
+  g_prefix = "preview, head buffer refused: ";
+  const std::wstring path = fixtures + L"\\picture.bmp";
+  constexpr int kSelections = 200;
+  TPreviewPicture preview;
+  const DWORD before = HandleCount();
+  const std::uintptr_t next_before = NextHandleNumber();
+  int threw = 0;
+  for (int i = 0; i < kSelections; ++i) {
+    g_refuse_size = velmora::kPictureSniffBytes;
+    try {
+      preview.Load(path);
+    } catch (const std::bad_alloc&) {
+      ++threw;
+    }
+  }
+  g_refuse_size = 0;
+  const DWORD after = HandleCount();
+  const std::uintptr_t next_after = NextHandleNumber();
+  Check("every load ends in bad_alloc", threw == kSelections,
+        Fmt("%d of %d threw", threw, kSelections));
+  Check("the preview stays empty", preview.Empty());
+  Check("the process holds no more handles than before", after == before,
+        Fmt("%lu handles before, %lu after %d loads", before, after, kSelections));
+  Check("the next new handle is numbered as before", next_after == next_before,
+        Fmt("%#llx before, %#llx after", static_cast<unsigned long long>(next_before),
+            static_cast<unsigned long long>(next_after)));
+  Check("the file is held by no handle", NobodyHolds(path));
+  preview.Load(path);
+  Check("a load with memory to spare shows the picture",
+        !preview.Empty() && preview.Width() > 0 && preview.Height() > 0,
+        Fmt("%d x %d", preview.Width(), preview.Height()));
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: velmora_backend_tests preview-handles FIXTURES\n");
+  return 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  if (mode == "preview-handles" && argc == 3) {
+    PreviewHeadRefused(WinPath(argv[2]));
+  } else {
+    return Usage();
+  }
+  if (g_passed + g_failed == 0) return 100;
+  return std::min(g_failed, 100);
+}
