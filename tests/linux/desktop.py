@@ -14,38 +14,11 @@ from Xlib import X, display
 from Xlib.ext import shape
 from Xlib.protocol import event
 
+from harness import Results, wait_for  # noqa: F401 - the scenarios reach them through here
+
 SCREEN_W, SCREEN_H = 1920, 1080
 CLIENT_W, CLIENT_H = 123, 117
 CENTRE = (61, 58)
-
-# -- results
-
-
-class Results:
-    """Prints one "PASS name" or "FAIL name: why" line per check, as the shell counts."""
-
-    def __init__(self, prefix=""):
-        self.prefix = prefix
-        self.failed = 0
-
-    def check(self, name, ok, why=""):
-        if ok:
-            print(f"PASS {self.prefix}{name}", flush=True)
-        else:
-            self.failed += 1
-            print(f"FAIL {self.prefix}{name}: {why or 'condition not met'}", flush=True)
-        return ok
-
-
-def wait_for(predicate, timeout=10.0, step=0.1):
-    """The predicate's first true value within the timeout, else its last value."""
-    end = time.monotonic() + timeout
-    value = predicate()
-    while not value and time.monotonic() < end:
-        time.sleep(step)
-        value = predicate()
-    return value
-
 
 # -- tools
 

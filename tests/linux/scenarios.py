@@ -4,7 +4,8 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
-GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed.
+  scenarios.py --groups     (the groups scripts/test-linux.sh runs, in order)
+GROUP: one of GROUPS or OTHER_GROUPS below.
 """
 
 import argparse
@@ -15,9 +16,9 @@ import sys
 import time
 
 import desktop as d
+from harness import CAPTIONS
 from panel import Panel
 
-CAPTIONS = ["指针颜色", "时针背景", "关\u3000\u3000于", "显\u3000\u3000示", "退\u3000\u3000出"]
 COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
 # The picture dialog's filters: the Windows program's names and patterns, the patterns
 # in the form Qt shows them.
@@ -848,6 +849,8 @@ def group_installed(a):
     return run.finish()
 
 
+# The groups scripts/test-linux.sh runs, in this order (it asks with --groups): a new
+# group is one function and one line here.
 GROUPS = {
     "session": group_session,
     "dialogs": group_dialogs,
@@ -855,19 +858,26 @@ GROUPS = {
     "notray": group_notray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
+}
+# Groups other scripts run: scripts/test-deb.sh the installed package.
+OTHER_GROUPS = {
     "installed": group_installed,
 }
 
 
 def main():
+    if sys.argv[1:] == ["--groups"]:
+        print(" ".join(GROUPS))
+        return 0
+    every = {**GROUPS, **OTHER_GROUPS}
     p = argparse.ArgumentParser()
-    p.add_argument("group", choices=sorted(GROUPS))
+    p.add_argument("group", choices=list(every))
     for opt in ("exe", "face-tool", "work", "out", "picture", "fixtures"):
         p.add_argument("--" + opt, required=True)
     a = p.parse_args()
     for path in (a.work, a.out):
         os.makedirs(path, exist_ok=True)
-    return GROUPS[a.group](a)
+    return every[a.group](a)
 
 
 if __name__ == "__main__":
