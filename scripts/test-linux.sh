@@ -47,11 +47,12 @@ start=$(date +%s)
 linux_session_start "$state" || harness_give_up "a private desktop starts" "see $state"
 echo "test-linux: display $DISPLAY with openbox and a private session bus"
 
-# Each group runs once: its PASS and FAIL lines count.
+# Each group runs once: its PASS and FAIL lines count. The timeout only ends a group
+# that hangs: on a busy machine the dialogs group alone has taken five minutes.
 for group in "${HARNESS_GROUPS[@]}"; do
   harness_wanted "$group" || continue
   echo "==> $group"
-  harness_once "$group" timeout 300 "${scenarios[@]}" "$group" --exe "$exe" \
+  harness_once "$group" timeout 900 "${scenarios[@]}" "$group" --exe "$exe" \
     --face-tool "$face_tool" --picture "$picture" --fixtures "$root/tests/wine/fixtures" \
     --work "$state/work" --out "$state/out" 2>>"$state/scenarios.stderr"
 done
