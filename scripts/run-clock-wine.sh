@@ -74,8 +74,8 @@ if [ -z "$shown" ]; then
   echo "run-clock-wine: the clock's window did not show" >&2
   exit 1
 fi
-# Let the first paint and one tick of the second hand land before the screenshot.
-sleep 1.5
+# The first paint and a tick of the second hand are on the screen before the screenshot.
+x_window_changes "$shown" 1 10 || echo "run-clock-wine: the face did not change within 10 s" >&2
 mkdir -p "$root/out"
 import -window root "$root/out/clock.png"
 echo "run-clock-wine: the clock showed on the private display $DISPLAY" \

@@ -38,13 +38,22 @@ linux_session_start "$state"
 (cd "$picture_dir" && exec "$program") >"$state/clock.log" 2>&1 &
 clock_pid=$!
 linux_session_track "$clock_pid"
-# Let the window show, the first paint and a few ticks land before the screenshot.
-sleep 3
-if ! kill -0 "$clock_pid" 2>/dev/null; then
-  echo "run-clock: the clock ended early; its output:" >&2
+# The clock's window (named "Velmora", 123 x 117) shows, and the first paint and a tick
+# of the second hand are on the screen before the screenshot.
+shown=""
+for _ in $(seq 300); do
+  shown=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmora"/ && / 123x117\+/ {print $1; exit}')
+  [ -n "$shown" ] && xwininfo -id "$shown" 2>/dev/null | grep -q IsViewable && break
+  shown=""
+  kill -0 "$clock_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$shown" ]; then
+  echo "run-clock: the clock's window did not show; its output:" >&2
   cat "$state/clock.log" >&2
   exit 1
 fi
+x_window_changes "$shown" 1 10 || echo "run-clock: the face did not change within 10 s" >&2
 mkdir -p "$root/out"
 import -window root "$root/out/clock.png"
 echo "run-clock: the clock ran on the private display $DISPLAY; screenshot: out/clock.png"

@@ -2,45 +2,48 @@
 # Tests the Debian package of the Linux clock where it can: as root (CI). Installs it
 # with its dependencies, checks its files, starts the program the way its desktop entry
 # says (its Exec in its Path) on a private display and sees the face with no error box,
-# then purges it (apt-get purge, which runs dpkg --purge) and checks that none of its files is left. Ends with one line
-# "N passed, N failed"; elsewhere it says it was skipped. It also judges the package as
-# a distribution would: lintian, hardening-check on the program, the AppStream metainfo,
-# the desktop entry and the manual page.
+# then purges it (apt-get purge, which runs dpkg --purge) and checks that none of its
+# files is left. It also judges the package as a distribution would: lintian,
+# hardening-check on the program, the AppStream metainfo, the desktop entry and the
+# manual page. Ends with one line "N passed, N failed, N passed on retry"; elsewhere it
+# says it was skipped.
 #   VELMORA_DEB=... VELMORA_FACE=... scripts/test-deb.sh   to test a given package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# shellcheck source=scripts/lib/harness.sh
+. scripts/lib/harness.sh
+harness_init test-deb
+
 if [ "$(id -u)" -ne 0 ]; then
   echo "test-deb: skipped (installing a package needs root)"
-  echo "0 passed, 0 failed"
+  harness_summary
   exit 0
 fi
 if dpkg-query -W -f='${Status}' velmora 2>/dev/null | grep -q 'install ok installed'; then
   echo "test-deb: skipped (velmora is installed on this machine; it is left alone)"
-  echo "0 passed, 0 failed"
+  harness_summary
   exit 0
 fi
 
-passed=0
-failed=0
 check() {  # check <name> <command...>: one PASS or FAIL line
   local name=$1; shift
   if "$@" >>"$state/checks.log" 2>&1; then
-    echo "PASS $name"; passed=$((passed + 1))
+    harness_pass "$name"
   else
-    echo "FAIL $name"; failed=$((failed + 1))
+    harness_fail "$name" "see $state/checks.log"
   fi
 }
 finish() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit
+  local rc=0
+  harness_summary || rc=1
+  exit "$rc"
 }
 
 deb=${VELMORA_DEB:-}
 if [ -z "$deb" ]; then
-  scripts/package-deb.sh || { echo "FAIL the package builds"; failed=1; finish; }
+  scripts/package-deb.sh || { harness_fail "the package builds" "scripts/package-deb.sh failed"; finish; }
   deb=$(ls -t build/package/velmora_*_"$(dpkg --print-architecture)".deb | head -1)
 fi
 deb=$(realpath "$deb")
@@ -122,10 +125,8 @@ work_dir=$(sed -n 's/^Path=//p' "$entry")
     --fixtures "$root/tests/wine/fixtures" 2>>"$state/scenarios.stderr"
 ) >"$state/installed.log" || true
 cat "$state/installed.log"
-passed=$((passed + $(grep -c '^PASS ' "$state/installed.log" || true)))
-failed=$((failed + $(grep -c '^FAIL ' "$state/installed.log" || true)))
-grep -q '^PASS ' "$state/installed.log" ||
-  { echo "FAIL the installed clock ran (see $state)"; failed=$((failed + 1)); }
+harness_count_file "$state/installed.log"
+grep -q '^PASS ' "$state/installed.log" || harness_fail "the installed clock ran" "see $state"
 
 check "the package purges" apt purge velmora
 purged=true

@@ -6,7 +6,7 @@
 #     running clock, a silent uninstall, and a second round into a folder of the
 #     user's with the sign-in shortcut;
 #   - in another fresh prefix, the portable zip: unpacked, the clock starts from it.
-# Ends with one line "N passed, N failed".
+# Ends with one line "N passed, N failed, N passed on retry" (nothing runs twice here).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -14,23 +14,15 @@ root=$PWD
 scripts/setup.sh windows >/dev/null
 scripts/setup.sh package >/dev/null
 
-passed=0
-failed=0
-log=/dev/null  # the run's results, once its folder exists
-pass() { echo "PASS $1" | tee -a "$log"; passed=$((passed + 1)); }
-fail() { echo "FAIL $1: $2" | tee -a "$log"; failed=$((failed + 1)); }
-# check <name> <why it failed> <command...>
-check() {
-  local name=$1 why=$2; shift 2
-  if "$@"; then pass "$name"; else fail "$name" "$why"; fi
-}
+# shellcheck source=scripts/lib/harness.sh
+. scripts/lib/harness.sh
+harness_init test-package
+pass() { harness_pass "$@"; }
+fail() { harness_fail "$@"; }
+check() { harness_check "$@"; }  # check <name> <why it failed> <command...>
+give_up() { harness_give_up "$@"; }
 # pairs_equal a1 b1 [a2 b2...]: every pair is equal.
 pairs_equal() { while [ $# -ge 2 ]; do [ "$1" = "$2" ] || return 1; shift 2; done; }
-give_up() {
-  fail "$1" "$2"
-  echo "$passed passed, $failed failed"
-  exit 1
-}
 
 scripts/package.sh windows || give_up "packages build" "scripts/package.sh windows failed"
 cmake --build --preset windows -j2 --target velmora_package_check ||
@@ -54,8 +46,8 @@ for old in "$root"/build/package-test/run-*; do
   kill -0 "${old##*-}" 2>/dev/null || rm -rf "$old"
 done
 mkdir -p "$state"
-log=$state/results.log
-: >"$log"
+HARNESS_LOG=$state/results.log
+: >"$HARNESS_LOG"
 
 # --- The exe as shipped: one static exe that needs system DLLs only ---------------
 
@@ -125,7 +117,7 @@ check "the zip's LICENSE.txt is the MIT licence of the Velmora developers" "wron
 # The readme explains the menu by its Chinese captions, so they must survive intact.
 readme_names_menu() {
   local caption
-  for caption in 指针颜色 时针背景 "关　　于" "显　　示" "退　　出"; do
+  for caption in "${HARNESS_MENU_CAPTIONS[@]}"; do
     grep -qF "$caption" "$1" || return 1
   done
 }
@@ -160,16 +152,13 @@ clock_pid=""
 checker() {
   local out=$state/checker.out rc=0 p f
   timeout 120 wine "$checker" "$@" >"$out" 2>>"$state/checker.stderr" || rc=$?
-  tr -d '\r' <"$out" | grep -E '^(PASS|FAIL) ' | tee -a "$log" || true
+  tr -d '\r' <"$out" | grep -E '^(PASS|FAIL) ' | tee -a "$HARNESS_LOG" || true
   clock_pid=$(tr -d '\r' <"$out" | sed -n 's/^pid=//p')
   p=$(tr -d '\r' <"$out" | grep -c '^PASS ' || true)
   f=$(tr -d '\r' <"$out" | grep -c '^FAIL ' || true)
-  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then
-    fail "checker $1 $2" "ended with code $rc"
-    f=0
-  fi
-  passed=$((passed + p))
-  failed=$((failed + f))
+  HARNESS_PASSED=$((HARNESS_PASSED + p))
+  HARNESS_FAILED=$((HARNESS_FAILED + f))
+  if [ "$rc" -ne 0 ] && [ "$f" -eq 0 ]; then fail "checker $1 $2" "ended with code $rc"; fi
 }
 
 win_var() { wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
@@ -359,6 +348,5 @@ unzip -q "$zip" -d "$portable"
 checker start "started from the unpacked zip" "C:\\Portable Apps\\$name\\velmora.exe" \
   "C:\\Portable Apps\\$name"
 
-echo "test-package: $(( $(date +%s) - start )) s under Wine; log $log"
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+echo "test-package: $(( $(date +%s) - start )) s under Wine; log $HARNESS_LOG"
+harness_summary

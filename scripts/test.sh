@@ -12,8 +12,13 @@ scripts/setup.sh all
 status=0
 for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh scripts/test-package.sh \
             scripts/test-linux.sh scripts/test-deb.sh scripts/check-reproducible.sh; do
-  [ -x "$step" ] || continue
   echo "==> $step"
+  # A step that cannot run is a failure: a lost or broken script must not pass as done.
+  if [ ! -x "$step" ]; then
+    echo "FAILED: $step cannot run (missing or not executable)"
+    status=1
+    continue
+  fi
   "$step" || { echo "FAILED: $step"; status=1; }
 done
 exit $status

@@ -167,12 +167,14 @@ void TQtClockWindow::Move(int left, int top) {
 
 void TQtClockWindow::Show() {
   if (!form_) return;
+  // Trap: taking the minimised state off a hidden window maps it at once (Qt's xcb
+  // backend undoes a minimise with a map), before show() writes the "above" state; the
+  // window manager then takes the window in without it and lets other windows cover
+  // the clock. So every state goes on while the window is still withdrawn.
+  if (!form_->isVisible()) MarkWindowStates(*form_);
   // A window the window manager minimised comes back in its normal state.
   if (form_->isMinimized()) form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
-  if (!form_->isVisible()) {
-    MarkSkipTaskbar(*form_);
-    form_->show();
-  }
+  if (!form_->isVisible()) form_->show();
   form_->raise();
 }
 

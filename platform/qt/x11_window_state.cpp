@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -35,18 +34,26 @@ xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
 
 }  // namespace
 
-void MarkSkipTaskbar(QWidget& widget) {
+void MarkWindowStates(QWidget& widget) {
   // Qt::Tool makes a utility window, which window managers such as openbox still list
   // in a taskbar; Qt has no flag for the skip states, so they are set here. Qt keeps
-  // states it finds on an unmapped window when it adds its own (the "above" state).
+  // states it finds on an unmapped window when it adds its own (the "above" state), but
+  // adds them only in show(), which may come after the window was mapped: "above" goes
+  // on here too.
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || widget.isVisible()) return;
   xcb_connection_t* c = x11->connection();
   const auto window = static_cast<xcb_window_t>(widget.winId());
   const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
-  const std::array<xcb_atom_t, 2> wanted{InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                         InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
-  if (state == XCB_ATOM_NONE || wanted[0] == XCB_ATOM_NONE || wanted[1] == XCB_ATOM_NONE) return;
+  std::vector<xcb_atom_t> wanted{InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                 InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  if (widget.windowFlags() & Qt::WindowStaysOnTopHint) {
+    wanted.push_back(InternAtom(c, "_NET_WM_STATE_ABOVE"));
+  }
+  if (state == XCB_ATOM_NONE ||
+      std::find(wanted.begin(), wanted.end(), XCB_ATOM_NONE) != wanted.end()) {
+    return;
+  }
 
   std::vector<xcb_atom_t> atoms;
   const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
@@ -65,7 +72,7 @@ void MarkSkipTaskbar(QWidget& widget) {
 
 #else
 
-void MarkSkipTaskbar(QWidget& /*widget*/) {}
+void MarkWindowStates(QWidget& /*widget*/) {}
 
 #endif
 

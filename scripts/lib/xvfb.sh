@@ -45,3 +45,19 @@ xvfb_start() {
   echo "$name: display $DISPLAY does not answer" >&2
   return 1
 }
+
+# x_window_changes <window id> <count> <seconds>: waits until what the window shows has
+# changed <count> times (a clock's second hand moving), true then; false after the
+# seconds have passed.
+x_window_changes() {
+  local id=$1 count=$2 end=$((SECONDS + $3)) last now
+  last=$(import -window "$id" rgb:- 2>/dev/null | md5sum)
+  while [ "$count" -gt 0 ] && [ "$SECONDS" -lt "$end" ]; do
+    now=$(import -window "$id" rgb:- 2>/dev/null | md5sum)
+    if [ "$now" != "$last" ]; then
+      count=$((count - 1))
+      last=$now
+    fi
+  done
+  [ "$count" -eq 0 ]
+}

@@ -5,6 +5,7 @@ comparison. Scenarios live in scenarios.py; nothing here decides what passes."""
 import datetime
 import math
 import os
+import select
 import signal
 import socket
 import subprocess
@@ -14,38 +15,11 @@ from Xlib import X, display
 from Xlib.ext import shape
 from Xlib.protocol import event
 
+from harness import Results, wait_for  # noqa: F401 - the scenarios reach them through here
+
 SCREEN_W, SCREEN_H = 1920, 1080
 CLIENT_W, CLIENT_H = 123, 117
 CENTRE = (61, 58)
-
-# -- results
-
-
-class Results:
-    """Prints one "PASS name" or "FAIL name: why" line per check, as the shell counts."""
-
-    def __init__(self, prefix=""):
-        self.prefix = prefix
-        self.failed = 0
-
-    def check(self, name, ok, why=""):
-        if ok:
-            print(f"PASS {self.prefix}{name}", flush=True)
-        else:
-            self.failed += 1
-            print(f"FAIL {self.prefix}{name}: {why or 'condition not met'}", flush=True)
-        return ok
-
-
-def wait_for(predicate, timeout=10.0, step=0.1):
-    """The predicate's first true value within the timeout, else its last value."""
-    end = time.monotonic() + timeout
-    value = predicate()
-    while not value and time.monotonic() < end:
-        time.sleep(step)
-        value = predicate()
-    return value
-
 
 # -- tools
 
@@ -253,6 +227,80 @@ def request_close(wid):
         disp.close()
 
 
+def _wait_event(disp, test, timeout):
+    """The first event on the connection that passes the test, or None after the
+    timeout."""
+    end = time.monotonic() + timeout
+    while True:
+        while disp.pending_events():
+            e = disp.next_event()
+            if test(e):
+                return e
+        left = end - time.monotonic()
+        if left <= 0:
+            return None
+        select.select([disp], [], [], left)
+
+
+def wm_sync(timeout=10):
+    """Returns once the window manager has handled every request that reached the X
+    server before this call, True then: it handles its events in order, and it answers a
+    _NET_REQUEST_FRAME_EXTENTS for a fresh window of ours by setting _NET_FRAME_EXTENTS
+    on it. What the window manager shows of a window right after it became viewable may
+    still change; after this it has settled."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        win = root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                 event_mask=X.PropertyChangeMask)
+        extents = disp.intern_atom("_NET_FRAME_EXTENTS")
+        msg = event.ClientMessage(window=win,
+                                  client_type=disp.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
+                                  data=(32, [0, 0, 0, 0, 0]))
+        root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        disp.flush()
+        got = _wait_event(disp, lambda e: e.type == X.PropertyNotify and e.atom == extents,
+                          timeout)
+        win.destroy()
+        disp.sync()
+        return got is not None
+    finally:
+        disp.close()
+
+
+class WindowEvents:
+    """The map, unmap and property events of one window from the moment this is made, so
+    a change that comes and goes between two looks is not missed. Close it after use."""
+
+    def __init__(self, wid):
+        self.disp = display.Display()
+        self.win = self.disp.create_resource_object("window", wid)
+        self.win.change_attributes(event_mask=X.StructureNotifyMask | X.PropertyChangeMask)
+        self.disp.sync()
+
+    def wait(self, test, timeout=10):
+        return _wait_event(self.disp, test, timeout)
+
+    def wait_unmapped(self, timeout=10):
+        return self.wait(lambda e: e.type == X.UnmapNotify, timeout) is not None
+
+    def wait_mapped(self, timeout=10):
+        return self.wait(lambda e: e.type == X.MapNotify, timeout) is not None
+
+    def close(self):
+        self.disp.close()
+
+
+def selection_owner(name):
+    """The window that owns an X selection (0 when none), e.g. _NET_SYSTEM_TRAY_S0."""
+    disp = display.Display()
+    try:
+        owner = disp.get_selection_owner(disp.intern_atom(name))
+        return getattr(owner, "id", owner) or 0
+    finally:
+        disp.close()
+
+
 def new_windows(before, after):
     return [w for w in after if w not in before]
 
@@ -375,6 +423,21 @@ def side_by_side(shot, face, path):
             px[y * w + x + shot.w + gap] = f
             px[y * w + x + 2 * (shot.w + gap)] = d
     save_ppm(Image(w, shot.h, px), path)
+
+
+def wait_face_changes(x, y, count, timeout=10):
+    """Whether the face at (x, y) changes `count` times within the timeout: that many
+    ticks of the clock, each painted and on the screen."""
+    last = capture(x, y, CLIENT_W, CLIENT_H)
+    end = time.monotonic() + timeout
+    seen = 0
+    while seen < count and time.monotonic() < end:
+        time.sleep(0.05)
+        shot = capture(x, y, CLIENT_W, CLIENT_H)
+        if shot != last:
+            seen += 1
+            last = shot
+    return seen >= count
 
 
 def capture_fresh_face(x, y, timeout=5):

@@ -4,7 +4,8 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
-GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, timezone, installed.
+  scenarios.py --groups     (the groups scripts/test-linux.sh runs, in order)
+GROUP: one of GROUPS or OTHER_GROUPS below.
 """
 
 import argparse
@@ -17,9 +18,9 @@ import sys
 import time
 
 import desktop as d
+from harness import CAPTIONS
 from panel import Panel
 
-CAPTIONS = ["指针颜色", "时针背景", "关\u3000\u3000于", "显\u3000\u3000示", "退\u3000\u3000出"]
 COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
 # The picture dialog's filters: the Windows program's names and patterns, the patterns
 # in the form Qt shows them.
@@ -207,10 +208,16 @@ def group_session(a):
         if not wid:
             return run.finish()
         if other is not None:
-            time.sleep(2.5)  # two ticks
+            # The clock has had its chance to take the focus once two ticks are on the
+            # screen and the window manager has handled what came before.
+            gx, gy, _, _ = d.geometry(wid)
+            ticked = d.wait_face_changes(gx, gy, 2)
+            d.wm_sync()
             now = (d.focused_window(), d.active_window())
             r.check("the clock's start and ticks leave the focus with that program",
-                    now == (other, other), f"focus, active {now}, clock {wid}, xcalc {other}")
+                    ticked and now == (other, other),
+                    f"focus, active {now}, clock {wid}, xcalc {other}" if ticked
+                    else "the face did not tick twice within 10 s")
             for proc, _ in run.helpers:
                 proc.terminate()
         x, y, w, h = d.geometry(wid)
@@ -278,11 +285,28 @@ def group_session(a):
         run.choose(run.menu_items(), SHOW)
         shown = d.wait_for(lambda: d.viewable(wid), 5)
         if r.check("Show brings the clock back", shown, "not viewable"):
+            # Viewable comes before the window manager has settled the window's states.
+            d.wm_sync()
             r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
                     f"at {d.geometry(wid)[:2]}, want {(x, y)}")
             state = d.window_state(wid)
             r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
                     state.strip())
+            # The state the window manager acts on, not only the one the window carries:
+            # another program's window brought to the front over it leaves it on top.
+            over = run.start_helper("xcalc", "-geometry", f"+{x - 20}+{y - 20}")
+            found = d.wait_for(lambda: [w for w in d.xdotool("search", "--onlyvisible", "--class",
+                                                             "xcalc").split()
+                                        if int(w) != other], 10)
+            if found:
+                d.xdotool("windowactivate", "--sync", found[0])
+                d.wm_sync()
+            order = d.stacking_order()
+            on_top = bool(found) and wid in order and int(found[0]) in order and \
+                order.index(wid) > order.index(int(found[0]))
+            r.check("another program brought to the front leaves the clock shown again on top",
+                    on_top, f"stacking {order}, clock {wid}, xcalc {found}")
+            over.terminate()
 
         # Exit from the menu.
         before = clock.windows()
@@ -469,7 +493,10 @@ def choose_picture(run, clock, item, path):
     if not run.r.check(f"the picture command opens a dialog ({os.path.basename(path)})",
                        dialog is not None, "no new window"):
         return False
-    time.sleep(0.5)
+    # The name field takes the keys once the dialog has its fields on the screen.
+    _, name, _ = file_dialog_fields(run)
+    if name:
+        d.click(*name.centre())
     d.key("ctrl+a")
     d.type_text(path)
     d.key("Return")
@@ -660,7 +687,8 @@ def start_trayer(run):
     """trayer at the top of the screen, as the XEmbed tray."""
     tray = run.start_helper("trayer", "--edge", "top", "--align", "right", "--widthtype",
                             "request", "--height", "24", "--SetDockType", "true")
-    time.sleep(1.5)
+    # A tray is there for programs once it owns the tray selection.
+    d.wait_for(lambda: d.selection_owner("_NET_SYSTEM_TRAY_S0") or tray.poll() is not None, 15)
     return tray
 
 
@@ -715,7 +743,7 @@ def group_xembed(a):
                 "not viewable" + ("; the menu its first press opened is still open"
                                   if menu_open else ""))
         d.key("Escape")  # the menu its first press opened
-        time.sleep(0.5)
+        d.wait_for(lambda: not d.new_windows(before_popup, clock.windows()), 5)
 
         before_popup = clock.windows()
         d.click(*centre)
@@ -737,10 +765,16 @@ def group_notray(a):
         if not wid:
             return run.finish()
         x, y, _, _ = d.geometry(wid)
+        # The window manager hides the window; with no tray the clock must take it back.
+        events = d.WindowEvents(wid)
         d.xdotool("windowminimize", wid)
-        time.sleep(1.5)
-        if not r.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
-                       "the clock is hidden with no icon to bring it back"):
+        hidden = events.wait_unmapped(10)
+        back = hidden and events.wait_mapped(10)
+        events.close()
+        if not r.check("with no tray, minimising leaves the clock on screen",
+                       back and d.wait_for(lambda: d.viewable(wid), 5),
+                       "the clock is hidden with no icon to bring it back" if hidden
+                       else "the window manager did not minimise it"):
             d.xdotool("windowactivate", wid)  # the window manager brings it back
             d.wait_for(lambda: d.viewable(wid), 5)
         before = clock.windows()
@@ -831,8 +865,10 @@ def group_installed(a):
     try:
         clock = run.start_clock(a.work)
         wid = run.clock_window(clock, "the installed clock shows, 123 x 117")
-        time.sleep(2)
-        box, text = error_box(run, 1)
+        # A start-up error box comes before the clock's first tick: once it has ticked,
+        # one look through the accessibility bus (answered by the clock) is enough.
+        ticked = wid and d.wait_face_changes(*d.geometry(wid)[:2], 1)
+        box, text = error_box(run, 0 if ticked else 5)
         r.check("no error box", box is None, f"box says {text!r}")
         if wid:
             x, y, _, _ = d.geometry(wid)
@@ -999,6 +1035,8 @@ def group_timezone(a):
     return run.finish()
 
 
+# The groups scripts/test-linux.sh runs, in this order (it asks with --groups): a new
+# group is one function and one line here.
 GROUPS = {
     "session": group_session,
     "dialogs": group_dialogs,
@@ -1007,19 +1045,26 @@ GROUPS = {
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
     "timezone": group_timezone,
+}
+# Groups other scripts run: scripts/test-deb.sh the installed package.
+OTHER_GROUPS = {
     "installed": group_installed,
 }
 
 
 def main():
+    if sys.argv[1:] == ["--groups"]:
+        print(" ".join(GROUPS))
+        return 0
+    every = {**GROUPS, **OTHER_GROUPS}
     p = argparse.ArgumentParser()
-    p.add_argument("group", choices=sorted(GROUPS))
+    p.add_argument("group", choices=list(every))
     for opt in ("exe", "face-tool", "work", "out", "picture", "fixtures"):
         p.add_argument("--" + opt, required=True)
     a = p.parse_args()
     for path in (a.work, a.out):
         os.makedirs(path, exist_ok=True)
-    return GROUPS[a.group](a)
+    return every[a.group](a)
 
 
 if __name__ == "__main__":

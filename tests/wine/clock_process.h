@@ -92,6 +92,14 @@ bool TrayIconPresent(HWND owner);
 
 void PostTray(HWND clock, UINT mouse_code);
 
+// Returns once the thread of `w` has taken a message sent now, true then: whatever it
+// was doing (a handler that may open a box) has reached a message loop, its own or a
+// box's. Before a check that something did not happen.
+inline bool RoundTrip(HWND w) {
+  DWORD_PTR ignored = 0;
+  return SendMessageTimeoutW(w, WM_NULL, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored) != 0;
+}
+
 // Pushes a key to a window of the clock's thread; the menu's and the dialogs' own
 // loops read the thread's queue, so no keyboard focus is needed.
 void PostKey(HWND w, UINT vk);

@@ -29,17 +29,42 @@ bool WaitGone(HWND w) {
   return WaitFor([&] { return !IsWindow(w) || !IsWindowVisible(w); });
 }
 
+namespace {
+
+std::string g_open_dialog_error;
+
+}  // namespace
+
 HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
+  g_open_dialog_error.clear();
   HWND menu = OpenTrayMenu(pid, clock);
-  if (!menu || !ChooseMenuItem(pid, menu, item)) return nullptr;
+  if (!menu) {
+    g_open_dialog_error = "the tray menu did not open";
+    return nullptr;
+  }
+  if (!ChooseMenuItem(pid, menu, item)) {
+    g_open_dialog_error = Fmt("the menu stayed open after choosing item %d", item);
+    return nullptr;
+  }
   HWND found = nullptr;
-  WaitFor([&] {
-    for (HWND w : TopLevelWindows(pid, true)) {
-      if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
-    }
-    return found != nullptr;
-  });
+  WaitFor(
+      [&] {
+        for (HWND w : TopLevelWindows(pid, true)) {
+          if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
+        }
+        return found != nullptr;
+      },
+      kDialogTimeoutMs);
+  if (!found) {
+    g_open_dialog_error =
+        Fmt("no dialog within %lu s; windows of the clock: ", kDialogTimeoutMs / 1000) +
+        WindowList(TopLevelWindows(pid, true));
+  }
   return found;
+}
+
+const std::string& OpenDialogError() {
+  return g_open_dialog_error;
 }
 
 std::wstring ColorShown(HWND dlg) {

@@ -34,9 +34,16 @@ void PressButton(HWND dlg, int id);
 
 bool WaitGone(HWND w);
 
+// A common dialog's first opening loads much of the system's shell; on a busy machine
+// that alone can take longer than the usual wait.
+constexpr DWORD kDialogTimeoutMs = 60000;
+
 // Opens a menu item's dialog and waits for it: the first box of the clock's process
-// that is not captioned "Velmora" (the error and About boxes are).
+// that is not captioned "Velmora" (the error and About boxes are). Null when none came;
+// OpenDialogError() then says which step failed.
 HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item);
+
+const std::string& OpenDialogError();
 
 std::wstring ColorShown(HWND dlg);
 

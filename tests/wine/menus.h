@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/wine/driver_basics.h"
+#include "tests/wine/menu_captions.h"  // kMenuCaptions: hand colour, picture, About, Show, Exit
 #include "tests/wine/process_windows.h"
 
 namespace velmora_driver {
@@ -34,14 +35,6 @@ MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window);
 // Makes the clock's next `count` calls of SetTimer fail, through the probe, which then
 // stays in the clock. Returns an error text, empty on success.
 std::string RefuseTimers(HANDLE process, DWORD pid, int count);
-
-inline const std::vector<std::wstring> kMenuCaptions = {
-    L"\u6307\u9488\u989C\u8272",  // 指针颜色 hand colour
-    L"\u65F6\u9488\u80CC\u666F",  // 时针背景 background picture
-    L"\u5173\u3000\u3000\u4E8E",  // 关　　于 About
-    L"\u663E\u3000\u3000\u793A",  // 显　　示 Show
-    L"\u9000\u3000\u3000\u51FA",  // 退　　出 Exit
-};
 
 // Opens the tray menu as a left press on the icon does, and waits for it.
 HWND OpenTrayMenu(DWORD pid, HWND clock);

@@ -178,6 +178,7 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
   const DWORD pid = clock_proc.Pid();
   HWND clock = s->clock;
 
+  RoundTrip(clock);
   const HWND early_box = FindBox(pid);
   Check("no error box at start-up", early_box == nullptr,
         early_box ? "box: " + Escaped(ReadBox(early_box).text) : std::string());
@@ -483,6 +484,7 @@ int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstr
     return clock && IsWindowVisible(clock);
   });
   if (!Check("clock shown after the error box", shown, "no visible clock window")) return 1;
+  RoundTrip(clock);
   const HWND other_box = FindBox(pid);
   Check("no further box", other_box == nullptr,
         other_box ? "another box: " + Escaped(ReadBox(other_box).text) : std::string());
@@ -578,7 +580,7 @@ int TimerRefused(const std::wstring& exe, const std::wstring& dir) {
   Check("the refusals are reported once", boxes == 1, Fmt("%d boxes open", boxes));
   DismissBox(pid, box);
   Check("the hands keep moving after the box", HandsMove(clock), "the face did not change in 5 s");
-  Check("no further box", WaitBox(pid, nullptr, 0) == nullptr);
+  Check("no further box", RoundTrip(clock) && WaitBox(pid, nullptr, 0) == nullptr);
   PostMessageW(clock, WM_CLOSE, 0, 0);
   const auto code = clock_proc.WaitExit();
   Check("close ends the clock with exit code 0", code == 0u,
@@ -651,7 +653,9 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
   // Colour dialog, first opening: black, basic form with the custom colours button.
   HWND dlg = OpenDialogFromMenu(pid, clock, 0);
-  if (!Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("hand colour opens the colour dialog", dlg != nullptr,
+             "no dialog: " + OpenDialogError()))
+    return 1;
   Check("colour dialog first opens with black selected", ColorShown(dlg) == L"0,0,0",
         "shows " + Utf8(ColorShown(dlg)));
   HWND define = GetDlgItem(dlg, kColorDefineCustom);
@@ -670,7 +674,8 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
   // Cancel kept black; now choose green through the full form's edit fields.
   dlg = OpenDialogFromMenu(pid, clock, 0);
-  if (!Check("colour dialog opens again", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("colour dialog opens again", dlg != nullptr, "no dialog: " + OpenDialogError()))
+    return 1;
   Check("after Cancel the colour dialog still shows black", ColorShown(dlg) == L"0,0,0",
         "shows " + Utf8(ColorShown(dlg)));
   const int green_before = CountOnScreen(clock, kHandRgb);
@@ -698,7 +703,9 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
   // Picture dialog: the filter list, then a valid bitmap typed by its full path.
   dlg = OpenDialogFromMenu(pid, clock, 1);
-  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("background opens the picture dialog", dlg != nullptr,
+             "no dialog: " + OpenDialogError()))
+    return 1;
   {
     HWND types = GetDlgItem(dlg, kFileTypes);
     std::vector<std::wstring> entries;
@@ -744,14 +751,15 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   const bool new_face = WaitFor([&] { return CountOnScreen(clock, kPictureRgb) >= 2000; });
   Check("the face shows the chosen picture", new_face,
         Fmt("%d pixels of the picture's colour", CountOnScreen(clock, kPictureRgb)));
-  Check("no box after a valid picture", WaitBox(pid, L"Velmora", 0) == nullptr);
+  Check("no box after a valid picture", RoundTrip(clock) && WaitBox(pid, L"Velmora", 0) == nullptr);
   Check("hands keep turning over the new picture", HandsMove(clock),
         "the face did not change in 5 s");
   CaptureFace(clock, out + L"\\picture.ppm", out + L"\\picture.txt");
 
   // An icon: the dialog offers it, the reader refuses it; the face stays.
   dlg = OpenDialogFromMenu(pid, clock, 1);
-  if (!Check("picture dialog opens again", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("picture dialog opens again", dlg != nullptr, "no dialog: " + OpenDialogError()))
+    return 1;
   {
     HWND e = file_box(dlg);
     const std::wstring last = e ? TextOf(e) : L"";
@@ -908,7 +916,9 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   const DWORD pid = clock_proc.Pid();
   HWND clock = s->clock;
   HWND dlg = OpenDialogFromMenu(pid, clock, 1);
-  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("background opens the picture dialog", dlg != nullptr,
+             "no dialog: " + OpenDialogError()))
+    return 1;
 
   // The dialog starts in the clock's folder: aquarius.bmp, a-small.bmp, b-large.bmp.
   HWND list = ChildOfClass(dlg, L"SysListView32");
@@ -973,7 +983,8 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
         Fmt("%d x %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 
   HWND dlg = OpenDialogFromMenu(pid, clock, 0);
-  if (Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) {
+  if (Check("hand colour opens the colour dialog", dlg != nullptr,
+            "no dialog: " + OpenDialogError())) {
     const std::string placed = CentredOnScreen(dlg);
     Check("colour dialog centred on the screen, wholly on it", placed.empty(), placed);
     PressButton(dlg, kColorDefineCustom);
@@ -985,7 +996,9 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   }
 
   dlg = OpenDialogFromMenu(pid, clock, 1);
-  if (!Check("background opens the picture dialog", dlg != nullptr, "no dialog")) return 1;
+  if (!Check("background opens the picture dialog", dlg != nullptr,
+             "no dialog: " + OpenDialogError()))
+    return 1;
   {
     const std::string placed = CentredOnScreen(dlg);
     Check("picture dialog centred on the screen, wholly on it", placed.empty(), placed);
