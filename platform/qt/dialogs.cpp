@@ -14,10 +14,10 @@
 
 #include "platform/qt/application.h"
 #include "platform/qt/clock_window.h"
+#include "platform/qt/name_filters.h"
 #include "platform/qt/open_dialog.h"
 #include "platform/qt/picture_preview.h"
 #include "platform/qt/qt_image.h"
-#include "platform/qt/window_shape.h"
 
 namespace velmora::qt {
 
