@@ -19,7 +19,6 @@ class IApplication {
 
   virtual void SetApplicationTitle(const std::string& title) = 0;
   virtual std::string ApplicationTitle() const = 0;
-  virtual THandle ApplicationHandle() const = 0;
   virtual THandle ApplicationIcon() const = 0;
   // Replaces the application window's extended style with exactly WS_EX_TOOLWINDOW.
   virtual void MakeApplicationToolWindow() = 0;

@@ -139,12 +139,6 @@ void TWin32ClockWindow::SetEllipticRegion(const TRect& box) {
   if (SetWindowRgn(form_, region, TRUE) == 0) DeleteObject(region);
 }
 
-TPoint TWin32ClockWindow::Position() const {
-  RECT outer{};
-  GetWindowRect(form_, &outer);
-  return {outer.left, outer.top};
-}
-
 void TWin32ClockWindow::Move(int left, int top) {
   SetWindowPos(form_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -20,7 +20,6 @@ namespace velmora::testing {
 inline constexpr TColor FakeBtnFace = 0xF0F0F0;
 
 inline constexpr THandle FakeFormHandle = 0x1234;
-inline constexpr THandle FakeApplicationHandle = 0x5678;
 inline constexpr THandle FakeApplicationIcon = 0x9ABC;
 
 class FakePlatform final : public IPlatform {
@@ -104,7 +103,6 @@ class FakePlatform final : public IPlatform {
   // ---- IPlatform
   void SetApplicationTitle(const std::string& title) override;
   std::string ApplicationTitle() const override { return Title; }
-  THandle ApplicationHandle() const override { return FakeApplicationHandle; }
   THandle ApplicationIcon() const override { return FakeApplicationIcon; }
   void MakeApplicationToolWindow() override;
   void ShowApplicationWindow(int showCommand) override;
@@ -119,7 +117,6 @@ class FakePlatform final : public IPlatform {
   THandle FormHandle() const override { return FakeFormHandle; }
   TFormSize FormSize() const override { return Size; }
   void SetFormEllipticRegion(const TRect& box) override;
-  TPoint FormPosition() const override { return Position; }
   void MoveForm(int left, int top) override;
   void ShowForm() override;
   void HideForm() override;
