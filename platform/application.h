@@ -33,8 +33,10 @@ class IApplication {
   virtual void ProcessMessages() = 0;
   virtual void Terminate() = 0;
 
-  // Single instance: true when the named guard already existed (another copy runs).
-  virtual bool CreateInstanceMutex(const std::string& name) = 0;
+  // Single instance: makes the guard `name` that marks this copy as running (a named
+  // mutex, a lock file) and returns true when another copy already holds it. A guard
+  // that cannot be made at all gives false: the run goes on unprotected.
+  virtual bool AnotherInstanceRunning(const std::string& name) = 0;
 };
 
 }  // namespace velmora

@@ -35,7 +35,7 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   void RunMessageLoop() override { application_.RunMessageLoop(); }
   void ProcessMessages() override { application_.ProcessMessages(); }
   void Terminate() override;
-  bool CreateInstanceMutex(const std::string& name) override {
+  bool AnotherInstanceRunning(const std::string& name) override {
     return application_.AnotherInstanceRunning(name);
   }
 

@@ -35,8 +35,8 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   void ProcessMessages() override { application_.ProcessMessages(); }
   void Terminate() override { application_.Terminate(); }
 
-  bool CreateInstanceMutex(const std::string& name) override {
-    return application_.CreateInstanceMutex(name);
+  bool AnotherInstanceRunning(const std::string& name) override {
+    return application_.AnotherInstanceRunning(name);
   }
 
   // ---- IPlatform: the clock window

@@ -25,7 +25,7 @@ inline constexpr THandle FakeApplicationIcon = 0x9ABC;
 class FakePlatform final : public IPlatform {
  public:
   // ---- answers
-  bool MutexExists = false;
+  bool OtherInstanceRuns = false;
   int StartupShow = SW_SHOWNORMAL_CMD;
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   TPoint Desktop{1920, 1080};
@@ -111,7 +111,7 @@ class FakePlatform final : public IPlatform {
   void RunMessageLoop() override;
   void ProcessMessages() override;
   void Terminate() override;
-  bool CreateInstanceMutex(const std::string& name) override;
+  bool AnotherInstanceRunning(const std::string& name) override;
   void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                   int clientWidth, int clientHeight) override;
   THandle FormHandle() const override { return FakeFormHandle; }
