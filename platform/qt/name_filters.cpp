@@ -1,6 +1,6 @@
 #include "platform/qt/name_filters.h"
 
-#include "core/picture_preview.h"
+#include "core/file_filter.h"
 
 namespace velmora::qt {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/picture_preview.h"
+#include "platform/qt/preview_panel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +14,8 @@
 #include <string>
 
 #include "core/bitmap.h"
-#include "core/picture_preview.h"
+#include "core/picture_kind.h"
+#include "core/preview_fit.h"
 #include "platform/qt/qt_image.h"
 
 namespace velmora::qt {
@@ -80,7 +81,7 @@ TPreview ReadPreview(const QString& path) {
 
 }  // namespace
 
-TPicturePreview::TPicturePreview(QWidget* parent)
+TPreviewPanel::TPreviewPanel(QWidget* parent)
     : QWidget(parent), picture_(new QLabel(this)), size_(new QLabel(this)) {
   picture_->setFixedSize(kPreviewSide, kPreviewSide);
   picture_->setAlignment(Qt::AlignCenter);
@@ -93,7 +94,7 @@ TPicturePreview::TPicturePreview(QWidget* parent)
   ShowFile({});
 }
 
-void TPicturePreview::ShowFile(const QString& path) {
+void TPreviewPanel::ShowFile(const QString& path) {
   const TPreview preview = path.isEmpty() ? TPreview{} : ReadPreview(path);
   size_->setText(QString::fromStdString(PictureSizeText(preview.Width, preview.Height)));
   if (preview.Image.isNull()) {
