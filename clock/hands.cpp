@@ -11,7 +11,6 @@ THandSegment HandSegment(int X, int Y, double Angle, double Length) {
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
                      int Width) {
   Canvas.Pen.SetWidth(Width);
-  Canvas.Pen.Mode = TPenMode::pmCopy;
   Canvas.Pen.Color = Color;
   Canvas.MoveTo(X, Y);
   Canvas.LineTo(Segment.Tip.X, Segment.Tip.Y);

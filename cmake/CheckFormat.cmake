@@ -1,7 +1,7 @@
 # Fails when a source file differs from what clang-format makes of it.
 # Run as a test: cmake -DSOURCE_DIR=... -DCLANG_FORMAT=... -P CheckFormat.cmake
 set(files "")
-foreach(dir clock platform shell tools tests bench fuzz)
+foreach(dir clock core platform shell tools tests bench fuzz)
   file(GLOB_RECURSE found ${SOURCE_DIR}/${dir}/*.h ${SOURCE_DIR}/${dir}/*.cpp)
   list(APPEND files ${found})
 endforeach()

@@ -695,8 +695,4 @@ void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& lim
   }
 }
 
-void TBitmap::LoadFromFile(const std::string& path) {
-  LoadBmpFile(FullPathName(path), *this);
-}
-
 }  // namespace velmora

@@ -6,13 +6,11 @@
 
 namespace velmora {
 
-enum class TPenMode { pmCopy };
 enum class TBrushStyle { bsSolid, bsClear };
 
 class TPen {
  public:
   TColor Color = clBlack;
-  TPenMode Mode = TPenMode::pmCopy;
 
   int Width() const { return width_; }
   // A negative width is ignored; 0 and 1 both draw one pixel wide.
@@ -77,8 +75,6 @@ class TCanvas {
   // The ellipse inscribed in the box, right and bottom excluded: outline with the
   // pen, inside with the brush.
   void Ellipse(int x1, int y1, int x2, int y2);
-
-  TBitmap& Surface() { return *surface_; }
 
  private:
   void Plot(int x, int y, TColor c);

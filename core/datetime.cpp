@@ -111,15 +111,6 @@ TTimeFields DecodeTime(TDateTime value) {
   return f;
 }
 
-void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec,
-                std::uint16_t& msec) {
-  const TTimeFields f = DecodeTime(value);
-  hour = f.Hour;
-  min = f.Min;
-  sec = f.Sec;
-  msec = f.MSec;
-}
-
 TDateTime EncodeTime(unsigned hour, unsigned min, unsigned sec, unsigned msec) {
   const auto ms = static_cast<std::int64_t>(hour) * 3'600'000 +
                   static_cast<std::int64_t>(min) * 60'000 + static_cast<std::int64_t>(sec) * 1000 +

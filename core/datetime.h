@@ -20,8 +20,6 @@ struct TTimeFields {
 // decodes from its absolute value; whole days are dropped, however many. Infinities
 // and NaN, and values whose product overflows, decode as 00:00:00.000.
 TTimeFields DecodeTime(TDateTime value);
-void DecodeTime(TDateTime value, std::uint16_t& hour, std::uint16_t& min, std::uint16_t& sec,
-                std::uint16_t& msec);
 
 // The inverse for whole fields; used to build readings in tools and tests.
 TDateTime EncodeTime(unsigned hour, unsigned min, unsigned sec, unsigned msec = 0);

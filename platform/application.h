@@ -19,7 +19,6 @@ class IApplication {
 
   virtual void SetApplicationTitle(const std::string& title) = 0;
   virtual std::string ApplicationTitle() const = 0;
-  virtual THandle ApplicationHandle() const = 0;
   virtual THandle ApplicationIcon() const = 0;
   // Replaces the application window's extended style with exactly WS_EX_TOOLWINDOW.
   virtual void MakeApplicationToolWindow() = 0;
@@ -34,8 +33,10 @@ class IApplication {
   virtual void ProcessMessages() = 0;
   virtual void Terminate() = 0;
 
-  // Single instance: true when the named guard already existed (another copy runs).
-  virtual bool CreateInstanceMutex(const std::string& name) = 0;
+  // Single instance: makes the guard `name` that marks this copy as running (a named
+  // mutex, a lock file) and returns true when another copy already holds it. A guard
+  // that cannot be made at all gives false: the run goes on unprotected.
+  virtual bool AnotherInstanceRunning(const std::string& name) = 0;
 };
 
 }  // namespace velmora

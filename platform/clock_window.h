@@ -30,7 +30,6 @@ class IClockWindow {
   virtual TFormSize FormSize() const = 0;
   // Region box in window coordinates (caption and frame counted in), right and bottom excluded.
   virtual void SetFormEllipticRegion(const TRect& box) = 0;
-  virtual TPoint FormPosition() const = 0;
   virtual void MoveForm(int left, int top) = 0;
   // Show: visible and to the front of the topmost windows. Hide: invisible.
   virtual void ShowForm() = 0;

@@ -7,8 +7,9 @@
 set -euo pipefail
 
 what=${1:-all}
-native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-        imagemagick libpng-dev scdoc)
+# clang's runtime library (sanitizers, libFuzzer) is added below, of clang's own version.
+native=(cmake ninja-build g++ clang clang-format googletest libgtest-dev libbenchmark-dev imagemagick
+        libpng-dev scdoc)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
          fonts-wqy-microhei fonts-wine x11-apps openbox)
 # scripts/package.sh: the Windows installer (makensis) and the portable zip.
@@ -42,14 +43,33 @@ case "$what" in
   *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|reproducible|all]" >&2; exit 64 ;;
 esac
 
-missing=()
-for pkg in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+not_installed() {  # those of the packages given that are not installed
+  local pkg
+  for pkg in "$@"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || echo "$pkg"
+  done
+}
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get -o DPkg::Lock::Timeout=900 update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"
+updated=0
+install() {
+  echo "Installing: $*"
+  [ $updated -eq 1 ] || $sudo apt-get -o DPkg::Lock::Timeout=900 update -q
+  updated=1
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+    --no-install-recommends "$@"
+}
+
+mapfile -t missing < <(not_installed "${wanted[@]}")
+[ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
+
+# clang and its runtime library as a matching pair: the runtime is packaged per version
+# (libclang-rt-N-dev), and one of another version leaves the sanitizer and fuzz builds
+# unable to link. N is that of the clang the package "clang" brought.
+if printf '%s\n' "${wanted[@]}" | grep -qx clang; then
+  major=$(dpkg-query -W -f='${Depends}' clang | grep -o 'clang-[0-9]\+' | head -n1 | cut -d- -f2)
+  [ -n "$major" ] || { echo "setup: cannot tell which clang the package clang brings" >&2; exit 1; }
+  mapfile -t missing < <(not_installed "libclang-rt-$major-dev")
+  [ ${#missing[@]} -eq 0 ] || install "${missing[@]}"
+fi

@@ -13,9 +13,9 @@ int VelmoraMain(IPlatform& platform) {
 
 int VelmoraMain(IPlatform& platform, const TShellOptions& options) {
   platform.SetApplicationTitle(ApplicationTitleText);
-  // A second copy ends at once and shows nothing; any other failure to make the mutex
+  // A second copy ends at once and shows nothing; any other failure to make the guard
   // just leaves this run without single-instance protection.
-  if (platform.CreateInstanceMutex(InstanceMutexName)) return 0;
+  if (platform.AnotherInstanceRunning(InstanceGuardName)) return 0;
 
   std::optional<TForm1> form;
   try {

@@ -9,7 +9,8 @@
 
 namespace velmora {
 
-inline constexpr char InstanceMutexName[] = "velmora";
+// The single-instance guard: the mutex's name on Windows, the lock file's on Linux.
+inline constexpr char InstanceGuardName[] = "velmora";
 
 struct TShellOptions {
   TimeSource Time = &velmora::Time;

@@ -14,10 +14,10 @@
 
 #include "platform/qt/application.h"
 #include "platform/qt/clock_window.h"
+#include "platform/qt/name_filters.h"
 #include "platform/qt/open_dialog.h"
-#include "platform/qt/picture_preview.h"
+#include "platform/qt/preview_panel.h"
 #include "platform/qt/qt_image.h"
-#include "platform/qt/window_shape.h"
 
 namespace velmora::qt {
 
@@ -112,11 +112,11 @@ bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   }
 
   // The preview goes in a column of its own right of the dialog's widgets.
-  auto* preview = new TPicturePreview(&dialog);
+  auto* preview = new TPreviewPanel(&dialog);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPicturePreview::ShowFile);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPreviewPanel::ShowFile);
   // Room for the file list beside the preview.
   dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
                 std::max(dialog.sizeHint().height(), kPictureDialogHeight));

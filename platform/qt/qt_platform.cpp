@@ -1,7 +1,5 @@
 #include "platform/qt/qt_platform.h"
 
-#include <QWidget>
-
 namespace velmora::qt {
 
 TQtPlatform::TQtPlatform()
@@ -32,12 +30,6 @@ void TQtPlatform::CreateForm(TFormEvents& events, const std::string& caption, in
                              int clientWidth, int clientHeight) {
   route_.SetEvents(&events);
   clock_window_.Create(caption, left, top, clientWidth, clientHeight);
-}
-
-TPoint TQtPlatform::FormPosition() const {
-  const QWidget* form = clock_window_.Widget();
-  if (form == nullptr) return {};
-  return {form->x(), form->y()};
 }
 
 void TQtPlatform::ReportEscapedError(const std::string& text) noexcept {

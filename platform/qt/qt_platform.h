@@ -27,7 +27,6 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: application object
   void SetApplicationTitle(const std::string& title) override { application_.SetTitle(title); }
   std::string ApplicationTitle() const override { return application_.Title(); }
-  THandle ApplicationHandle() const override { return 0; }  // no application window
   THandle ApplicationIcon() const override;
   void MakeApplicationToolWindow() override {}  // the clock window is a tool window itself
   void ShowApplicationWindow(int showCommand) override { application_.Show(showCommand); }
@@ -36,7 +35,7 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   void RunMessageLoop() override { application_.RunMessageLoop(); }
   void ProcessMessages() override { application_.ProcessMessages(); }
   void Terminate() override;
-  bool CreateInstanceMutex(const std::string& name) override {
+  bool AnotherInstanceRunning(const std::string& name) override {
     return application_.AnotherInstanceRunning(name);
   }
 
@@ -46,7 +45,6 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   THandle FormHandle() const override { return clock_window_.Handle(); }
   TFormSize FormSize() const override { return clock_window_.Size(); }
   void SetFormEllipticRegion(const TRect& box) override { clock_window_.SetEllipticRegion(box); }
-  TPoint FormPosition() const override;
   void MoveForm(int left, int top) override { clock_window_.Move(left, top); }
   void ShowForm() override { clock_window_.Show(); }
   void HideForm() override { clock_window_.Hide(); }

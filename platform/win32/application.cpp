@@ -106,7 +106,7 @@ void TWin32Application::Terminate() {
   PostQuitMessage(0);
 }
 
-bool TWin32Application::CreateInstanceMutex(const std::string& name) {
+bool TWin32Application::AnotherInstanceRunning(const std::string& name) {
   // No security attributes, not initially owned. Trap: GetLastError must be read
   // right after the call, before any other system call can overwrite it; a
   // successful CreateMutexA sets it to 0 or to ERROR_ALREADY_EXISTS (183).

@@ -47,7 +47,8 @@ class TWin32Application {
   void RunMessageLoop();
   void ProcessMessages();
   void Terminate();
-  bool CreateInstanceMutex(const std::string& name);
+  // Creates the named mutex; true when another copy had created it already.
+  bool AnotherInstanceRunning(const std::string& name);
 
   // The application window's procedure, reached through the routing wrapper.
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -137,12 +137,6 @@ void TWin32ClockWindow::SetEllipticRegion(const TRect& box) {
   if (SetWindowRgn(form_, region.Get(), TRUE) != 0) region.Release();
 }
 
-TPoint TWin32ClockWindow::Position() const {
-  RECT outer{};
-  GetWindowRect(form_, &outer);
-  return {outer.left, outer.top};
-}
-
 void TWin32ClockWindow::Move(int left, int top) {
   SetWindowPos(form_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -42,7 +42,6 @@ class TWin32ClockWindow {
   HWND Handle() const { return form_; }
   TFormSize Size() const;
   void SetEllipticRegion(const TRect& box);
-  TPoint Position() const;
   void Move(int left, int top);
   void Show();
   void Hide();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "core/picture_preview.h"
+#include "core/preview_fit.h"
 #include "platform/win32/callback_guard.h"
 #include "platform/win32/dialog_template.h"
 #include "platform/win32/paint_scope.h"

@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/picture_preview.h"
+#include "core/file_filter.h"
+#include "core/preview_fit.h"
 #include "platform/win32/callback_guard.h"
 #include "platform/win32/centering.h"
 #include "platform/win32/common_dialogs.h"

@@ -6,7 +6,9 @@
 #include <limits>
 #include <vector>
 
-#include "core/picture_preview.h"
+#include "core/metafile_header.h"
+#include "core/picture_kind.h"
+#include "core/preview_fit.h"
 
 namespace velmora::win32 {
 namespace {

@@ -16,10 +16,6 @@ TWin32Platform::~TWin32Platform() {
   application_.SetEvents(nullptr);
 }
 
-THandle TWin32Platform::ApplicationHandle() const {
-  return AsHandle(application_.Handle());
-}
-
 THandle TWin32Platform::ApplicationIcon() const {
   // The tray is the one taker of the application's icon, and the notification area
   // shows small icons: handed the large image, the shell would shrink it to a blur

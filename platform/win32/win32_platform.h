@@ -26,7 +26,6 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: application object
   void SetApplicationTitle(const std::string& title) override { application_.SetTitle(title); }
   std::string ApplicationTitle() const override { return application_.Title(); }
-  THandle ApplicationHandle() const override;
   THandle ApplicationIcon() const override;
   void MakeApplicationToolWindow() override { application_.MakeToolWindow(); }
   void ShowApplicationWindow(int showCommand) override { application_.Show(showCommand); }
@@ -36,8 +35,8 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   void ProcessMessages() override { application_.ProcessMessages(); }
   void Terminate() override { application_.Terminate(); }
 
-  bool CreateInstanceMutex(const std::string& name) override {
-    return application_.CreateInstanceMutex(name);
+  bool AnotherInstanceRunning(const std::string& name) override {
+    return application_.AnotherInstanceRunning(name);
   }
 
   // ---- IPlatform: the clock window
@@ -46,7 +45,6 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   THandle FormHandle() const override;
   TFormSize FormSize() const override { return clock_window_.Size(); }
   void SetFormEllipticRegion(const TRect& box) override { clock_window_.SetEllipticRegion(box); }
-  TPoint FormPosition() const override { return clock_window_.Position(); }
   void MoveForm(int left, int top) override { clock_window_.Move(left, top); }
   void ShowForm() override { clock_window_.Show(); }
   void HideForm() override { clock_window_.Hide(); }

@@ -127,9 +127,9 @@ void FakePlatform::Terminate() {
   Terminated = true;
 }
 
-bool FakePlatform::CreateInstanceMutex(const std::string& name) {
-  Calls.push_back("CreateInstanceMutex(" + name + ")");
-  return MutexExists;
+bool FakePlatform::AnotherInstanceRunning(const std::string& name) {
+  Calls.push_back("AnotherInstanceRunning(" + name + ")");
+  return OtherInstanceRuns;
 }
 
 void FakePlatform::CreateForm(TFormEvents& events, const std::string& caption, int left, int top,

@@ -20,13 +20,12 @@ namespace velmora::testing {
 inline constexpr TColor FakeBtnFace = 0xF0F0F0;
 
 inline constexpr THandle FakeFormHandle = 0x1234;
-inline constexpr THandle FakeApplicationHandle = 0x5678;
 inline constexpr THandle FakeApplicationIcon = 0x9ABC;
 
 class FakePlatform final : public IPlatform {
  public:
   // ---- answers
-  bool MutexExists = false;
+  bool OtherInstanceRuns = false;
   int StartupShow = SW_SHOWNORMAL_CMD;
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   TPoint Desktop{1920, 1080};
@@ -104,7 +103,6 @@ class FakePlatform final : public IPlatform {
   // ---- IPlatform
   void SetApplicationTitle(const std::string& title) override;
   std::string ApplicationTitle() const override { return Title; }
-  THandle ApplicationHandle() const override { return FakeApplicationHandle; }
   THandle ApplicationIcon() const override { return FakeApplicationIcon; }
   void MakeApplicationToolWindow() override;
   void ShowApplicationWindow(int showCommand) override;
@@ -113,13 +111,12 @@ class FakePlatform final : public IPlatform {
   void RunMessageLoop() override;
   void ProcessMessages() override;
   void Terminate() override;
-  bool CreateInstanceMutex(const std::string& name) override;
+  bool AnotherInstanceRunning(const std::string& name) override;
   void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                   int clientWidth, int clientHeight) override;
   THandle FormHandle() const override { return FakeFormHandle; }
   TFormSize FormSize() const override { return Size; }
   void SetFormEllipticRegion(const TRect& box) override;
-  TPoint FormPosition() const override { return Position; }
   void MoveForm(int left, int top) override;
   void ShowForm() override;
   void HideForm() override;

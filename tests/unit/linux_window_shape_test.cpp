@@ -1,4 +1,4 @@
-// The Linux clock window's outline and the picture dialog's filter list.
+// The Linux clock window's outline.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,26 +69,6 @@ TEST(EllipseMask, ClippedToTheWindowAndEmptyForNothingToCover) {
   EXPECT_TRUE(EllipseMaskSpans({10, 10, 10, 40}, 50, 50).empty());  // no width
   EXPECT_TRUE(EllipseMaskSpans({60, 60, 90, 90}, 50, 50).empty());  // off the window
   EXPECT_TRUE(EllipseMaskSpans(kDesignBox, 0, 117).empty());        // no window
-}
-
-TEST(QtNameFilters, PatternsMoveIntoTheParenthesesQtReads) {
-  const struct {
-    std::string filter;
-    std::vector<std::string> expected;
-  } kCases[] = {
-      {OpenPictureFilter,
-       {"All (*.bmp *.ico *.emf *.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
-        "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}},
-      {"Text|*.txt", {"Text (*.txt)"}},
-      {"Text|*.txt; *.log|Orphan", {"Text (*.txt *.log)"}},  // a name with no pattern
-      {"|*.bmp", {"*.bmp (*.bmp)"}},
-      {"Anything|", {"Anything (*)"}},
-      {"", {}},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.filter);
-    EXPECT_EQ(QtNameFilters(c.filter), c.expected);
-  }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST(ShellStartup, MainBlockRunsTheCreationSequenceThenShowsCentredAndLoops) {
 
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{
-                            "SetApplicationTitle(Velmora)", "CreateInstanceMutex(velmora)",
+                            "SetApplicationTitle(Velmora)", "AnotherInstanceRunning(velmora)",
                             "CreateForm(Velmora,232,100,123,117)", "MakeApplicationToolWindow",
                             "SetFormEllipticRegion(4,17,124,137)", "NotifyIcon(Add)",
                             "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(500)",
@@ -66,10 +66,10 @@ TEST(ShellStartup, MainBlockRunsTheCreationSequenceThenShowsCentredAndLoops) {
 
 TEST(ShellStartup, SecondCopyEndsAtOnceShowingNothing) {
   FakePlatform fake;
-  fake.MutexExists = true;
+  fake.OtherInstanceRuns = true;
   EXPECT_EQ(VelmoraMain(fake), 0);
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{"SetApplicationTitle(Velmora)",
-                                                  "CreateInstanceMutex(velmora)"}));
+                                                  "AnotherInstanceRunning(velmora)"}));
   EXPECT_EQ(fake.Events, nullptr);
   EXPECT_TRUE(fake.ErrorBoxes.empty());
 }

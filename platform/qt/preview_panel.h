@@ -1,5 +1,6 @@
-// The picture dialog's preview: the selected bitmap (read by the clock's own reader,
-// so it shows what the clock would load) or icon, and its size in pixels.
+// The picture dialog's preview panel: the selected bitmap (decoded by the clock's own
+// reader, within the preview's bound, so it shows what the clock would load) or icon,
+// and its size in pixels.
 #pragma once
 
 #include <QWidget>
@@ -11,9 +12,9 @@ namespace velmora::qt {
 // The longest side of the preview box, in pixels.
 inline constexpr int kPreviewSide = 160;
 
-class TPicturePreview final : public QWidget {
+class TPreviewPanel final : public QWidget {
  public:
-  explicit TPicturePreview(QWidget* parent);
+  explicit TPreviewPanel(QWidget* parent);
   // Shows the file at `path`, or an empty box with "(none)" when it is no picture.
   void ShowFile(const QString& path);
 

@@ -1,13 +1,16 @@
 // The picture dialog's pure logic: recognising picture files by content, the sizes
 // metafiles state, fitting into the preview box and splitting the filter.
-#include "core/picture_preview.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <vector>
+
+#include "core/file_filter.h"
+#include "core/metafile_header.h"
+#include "core/picture_kind.h"
+#include "core/preview_fit.h"
 
 namespace velmora {
 namespace {
