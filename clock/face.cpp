@@ -5,6 +5,8 @@
 
 #include "clock/dial.h"
 #include "clock/hands.h"
+#include "core/bmp_reader.h"
+#include "core/file_read.h"
 
 namespace velmora {
 
@@ -17,6 +19,14 @@ ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight)
 TBitmap& ClockFace::Image1() {
   if (image1_.Empty()) image1_.SetSize(client_width_, client_height_);
   return image1_;
+}
+
+void ClockFace::LoadBackBitmap(const std::string& path) {
+  // The dial uses the picture as a pattern anchored at the surface's origin, so no pixel
+  // right of or below the client size ever shows: a picture of any size costs at most
+  // that block, and a file claiming a huge picture loads in the time its bytes take.
+  LoadBmpFile(FullPathName(path), BackBitmap,
+              BmpLimits{.keepWidth = client_width_, .keepHeight = client_height_});
 }
 
 void ClockFace::DrawDial() {
