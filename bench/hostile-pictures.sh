@@ -2,7 +2,7 @@
 # What files that claim far more than they hold cost the face: each file of a hostile
 # set goes through velmora-face (which loads its picture as the clock does) in a
 # process of its own, and the script prints the file's size, the picture it claims,
-# the exit status, the wall time and the process's peak resident memory (ru_maxrss).
+# the exit status, the wall time and the process's peak resident memory (GNU time's %M).
 # The goal: every file loads or is refused within 64 MiB, in a time that follows the
 # file's size, not the size it claims. Prints figures; judges only the memory goal.
 #
@@ -12,6 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 preset=${1:-release}
+scripts/setup.sh bench >/dev/null
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j2 --target velmora-face >/dev/null
 face=$PWD/build/$preset/tools/velmora-face
@@ -72,8 +73,6 @@ with open(os.path.join(work, "files.tsv"), "w") as f:
         f.write("\t".join(entry) + "\n")
 EOF
 
-# Measured from a process of its own that holds none of the files' bytes: a child's
-# peak counts what its process held before it started velmora-face too.
 /usr/bin/python3 - "$face" "$work" <<'EOF'
 import os, subprocess, sys, time
 
@@ -84,15 +83,18 @@ with open(os.path.join(work, "files.tsv")) as f:
 print(f"{'file':40} {'bytes':>12} {'claims':>16} {'exit':>4} {'ms':>8} {'peak MiB':>9}")
 worst = 0.0
 out = os.path.join(work, "face.ppm")
+peakfile = os.path.join(work, "peak.txt")
 for label, claims, path in files:
     size = os.stat(path).st_size if os.path.isfile(path) else 0
     start = time.monotonic()
-    child = subprocess.Popen([face, "--picture", path, "--no-hands", "--out", out],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, usage = os.wait4(child.pid, 0)
-    child.returncode = os.waitstatus_to_exitcode(status)
+    # GNU time starts velmora-face from its own small process and reports that child's
+    # peak: a child started from this script would count the script's memory in.
+    child = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", peakfile, face, "--picture", path,
+                            "--no-hands", "--out", out],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     ms = (time.monotonic() - start) * 1000
-    peak = usage.ru_maxrss / 1024  # KiB on Linux
+    with open(peakfile) as f:
+        peak = int(f.read().split()[-1]) / 1024  # KiB
     worst = max(worst, peak)
     print(f"{label:40} {size:>12} {claims:>16} {child.returncode:>4} {ms:>8.1f} {peak:>9.1f}")
 print(f"highest peak: {worst:.1f} MiB (goal: within 64 MiB) -> {'ok' if worst <= 64 else 'OVER'}")
