@@ -1,10 +1,13 @@
 #include "clock/face.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "clock/dial.h"
 #include "clock/hands.h"
+#include "core/bmp_reader.h"
+#include "core/file_read.h"
 
 namespace velmora {
 
@@ -18,6 +21,22 @@ ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight, double 
 TBitmap& ClockFace::Image1() {
   if (image1_.Empty()) image1_.SetSize(client_width_, client_height_);
   return image1_;
+}
+
+void ClockFace::LoadBackBitmap(const std::string& path) {
+  // The dial uses the picture as a pattern anchored at the surface's origin, so no pixel
+  // right of or below the client size ever shows: a picture of any size costs at most
+  // that block, and a file claiming a huge picture loads in the time its bytes take.
+  // At a display scale the picture's pixels grow, so the face shows fewer of them; the
+  // block is never smaller than the face's own size, so a later change of scale that
+  // keeps this picture still finds every pixel it shows.
+  const auto shown = [this](int device, int design) {
+    const int pixels = static_cast<int>(std::floor((device - 1) / scale_ + 1e-9)) + 1;
+    return std::max(design, pixels);
+  };
+  LoadBmpFile(FullPathName(path), BackBitmap,
+              BmpLimits{.keepWidth = shown(client_width_, DesignClientWidth),
+                        .keepHeight = shown(client_height_, DesignClientHeight)});
 }
 
 void ClockFace::DrawDial() {

@@ -3,6 +3,8 @@
 // keeps them current.
 #pragma once
 
+#include <string>
+
 #include "clock/hands.h"
 #include "core/bitmap.h"
 #include "core/canvas.h"
@@ -44,6 +46,10 @@ class ClockFace {
   // client size; later requests return the same surface.
   TBitmap& Image1();
   bool HasDial() const { return !image1_.Empty(); }
+
+  // Loads the picture file `path` (relative to the current directory) into BackBitmap,
+  // keeping only the pixels the dial can show; on failure BackBitmap stays as it was.
+  void LoadBackBitmap(const std::string& path);
 
   // Paints the dial into Image1 from BackBitmap.
   void DrawDial();

@@ -25,10 +25,10 @@ function(check_folder folder forbidden skip)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# The core reads files through the system: on Windows that one file asks for the wide
-# file API and the system's error texts.
+# The core reads files through the system: that one file asks for the wide file API and
+# the system's error texts on Windows, for the POSIX file calls (unistd.h) elsewhere.
 check_folder(core "\"(clock|shell|platform)/|<(${os_headers})" "/core/file_read\\.cpp$")
-check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|${posix_gui_headers})" "")
+check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|X11/|xcb/)" "")
 check_folder(clock "\"(shell|platform)/|<(${os_headers})" "")
 check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt)/")
 check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})" "")

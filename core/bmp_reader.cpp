@@ -26,8 +26,11 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 // table has entries: filling an entry costs about what decoding a pixel without the
 // table does.
 constexpr std::uint64_t kTablePayback = 1;
-// Run-length data is read in growing pieces starting at this size.
-constexpr std::size_t kFirstRleBytes = std::size_t{64} << 10;
+// Run-length data is read through a window of this size moving along the file.
+constexpr std::size_t kRleWindowBytes = std::size_t{256} << 10;
+// Run-length codes are walked once before the picture's memory is taken when the
+// picture to keep is larger than this; a smaller one is painted on the first walk.
+constexpr std::uint64_t kWalkFirstPixels = std::uint64_t{1} << 20;
 
 // Compression values of the info header. OS/2 2.x gives 3 and 4 other meanings
 // (Huffman 1D, RLE24); neither is taken, so an OS/2 header only ever sees 0 to 2.
@@ -67,32 +70,35 @@ class MemorySource final : public Source {
   std::span<const std::uint8_t> d_;
 };
 
-// Keeps the bytes it read last. Asking again from the same start for more reads only
-// the rest, which is how the run-length walk grows its window.
+// Keeps the bytes it read last. A request that starts inside them reads only the
+// rest, which is how the run-length walk moves its window along the file.
 class FileSource final : public Source {
  public:
-  explicit FileSource(TReadFile& file) : file_(file) {}
+  explicit FileSource(TReadableFile& file) : file_(file) {}
   std::uint64_t Size() const override { return file_.Size(); }
   const std::uint8_t* Get(std::uint64_t at, std::size_t count) override {
     if (at >= at_ && at - at_ <= have_ && count <= have_ - (at - at_)) {
       return buf_.get() + (at - at_);
     }
-    const std::size_t keep = at == at_ ? have_ : 0;
-    at_ = at;
+    const std::size_t skip = at >= at_ && at - at_ < have_ ? static_cast<std::size_t>(at - at_) : 0;
+    const std::size_t keep = skip != 0 || at == at_ ? have_ - skip : 0;
     have_ = 0;
     if (capacity_ < count) {
       auto bigger = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-      std::copy_n(buf_.get(), keep, bigger.get());
+      std::copy_n(buf_.get() + skip, keep, bigger.get());
       buf_ = std::move(bigger);
       capacity_ = count;
+    } else if (skip != 0) {
+      std::memmove(buf_.get(), buf_.get() + skip, keep);  // the ranges may overlap
     }
+    at_ = at;
     file_.ReadAt(at + keep, std::span(buf_.get() + keep, count - keep));
     have_ = count;
     return buf_.get();
   }
 
  private:
-  TReadFile& file_;
+  TReadableFile& file_;
   std::unique_ptr<std::uint8_t[]> buf_;
   std::size_t capacity_ = 0;
   std::uint64_t at_ = 0;
@@ -155,17 +161,24 @@ struct Layout {
   std::uint32_t compression = kBiRgb;
   std::array<std::uint32_t, 3> masks{};  // red, green, blue, for 16 and 32 bits
   std::uint64_t dataStart = 0;
+  // The block kept of the picture: its top-left keepWidth x keepHeight pixels.
+  int keepWidth = 0;
+  int keepHeight = 0;
+  std::uint64_t KeptPixels() const {
+    return std::uint64_t{static_cast<std::uint32_t>(keepWidth)} *
+           static_cast<std::uint32_t>(keepHeight);
+  }
 };
 
-// Turns one row of file pixels into colours. Everything that depends only on the
-// headers (tables, masks, the loop to use) is settled once, before the first row.
+// Turns the kept part of one row of file pixels into colours. Everything that depends
+// only on the headers (tables, masks, the loop to use) is settled once, before the
+// first row.
 class RowDecoder {
  public:
   // Tables pay off only when the picture has more pixels than they have entries; a
   // small picture (or a small file claiming odd masks) goes without.
-  RowDecoder(const Layout& L, const Palette& pal) : width_(L.width), bitCount_(L.bitCount) {
-    const std::uint64_t pixels =
-        std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.height);
+  RowDecoder(const Layout& L, const Palette& pal) : width_(L.keepWidth), bitCount_(L.bitCount) {
+    const std::uint64_t pixels = L.KeptPixels();
     if (bitCount_ <= 8) {
       pal_ = pal;
       if (bitCount_ < 8 &&
@@ -361,56 +374,74 @@ class RowDecoder {
   std::array<std::vector<TColor>, 3> tables_;
 };
 
+// Only the rows of the kept block are read, and of each only the bytes of the kept
+// columns: for a bottom-up file (the usual kind) those are the file's last rows.
 void DecodeUncompressed(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
-  const std::uint64_t bits =
-      std::uint64_t{static_cast<std::uint32_t>(L.width)} * static_cast<std::uint32_t>(L.bitCount);
-  const std::uint64_t stride = (bits + 31) / 32 * 4;
-  const std::uint64_t rowBytes = (bits + 7) / 8;
+  const auto rowBits = [&](int pixels) {
+    return std::uint64_t{static_cast<std::uint32_t>(pixels)} *
+           static_cast<std::uint32_t>(L.bitCount);
+  };
+  const std::uint64_t stride = (rowBits(L.width) + 31) / 32 * 4;
+  const std::uint64_t rowBytes = (rowBits(L.width) + 7) / 8;
+  const std::uint64_t keptBytes = (rowBits(L.keepWidth) + 7) / 8;
   // The last row's padding may be missing; its pixels may not. Checked against the
-  // file's length before any pixel memory is taken.
+  // file's length before any pixel memory is taken, and for the whole picture, kept or
+  // not: a file cut short fails whatever part of it is shown.
   const std::uint64_t need = stride * static_cast<std::uint64_t>(L.height - 1) + rowBytes;
   if (need > source.Size() - L.dataStart) ReadError();
 
   const RowDecoder decoder(L, pal);
-  img.SetSizeForOverwrite(L.width, L.height);
-  const int rowsPerChunk = static_cast<int>(
-      std::clamp<std::uint64_t>(kChunkBytes / stride, 1, static_cast<std::uint64_t>(L.height)));
-  for (int r = 0; r < L.height; r += rowsPerChunk) {
-    const int n = std::min(rowsPerChunk, L.height - r);
-    const std::uint64_t at = L.dataStart + stride * static_cast<std::uint64_t>(r);
+  img.SetSizeForOverwrite(L.keepWidth, L.keepHeight);
+  // Rows cut on the right are read one by one, the bytes between their kept parts
+  // skipped; whole rows are read in pieces of several.
+  const int rowsPerChunk =
+      keptBytes < rowBytes
+          ? 1
+          : static_cast<int>(std::clamp<std::uint64_t>(kChunkBytes / stride, 1,
+                                                       static_cast<std::uint64_t>(L.keepHeight)));
+  const int first = L.topDown ? 0 : L.height - L.keepHeight;  // file rows kept, in file order
+  for (int r = 0; r < L.keepHeight; r += rowsPerChunk) {
+    const int n = std::min(rowsPerChunk, L.keepHeight - r);
+    const std::uint64_t at = L.dataStart + stride * static_cast<std::uint64_t>(first + r);
     const auto bytes =
-        static_cast<std::size_t>(stride * static_cast<std::uint64_t>(n - 1) + rowBytes);
+        static_cast<std::size_t>(stride * static_cast<std::uint64_t>(n - 1) + keptBytes);
     const std::uint8_t* src = source.Get(at, bytes);
     for (int i = 0; i < n; ++i, src += stride) {
-      decoder.Row(src, img.Row(L.topDown ? r + i : L.height - 1 - r - i));
+      const int row = first + r + i;
+      decoder.Row(src, img.Row(L.topDown ? row : L.height - 1 - row));
     }
   }
 }
 
-// Run-length data as far as it has been read. The walk grows it as it goes, so a
-// file is read only up to where its picture ends.
+// Run-length data seen through a window that moves along it as the codes are walked,
+// so a file is read only up to where its picture ends, and only a window's worth of
+// it is ever held.
 class RleData {
  public:
   RleData(Source& source, std::uint64_t start, std::uint64_t available)
       : source_(source), start_(start), available_(available) {}
 
-  // Whether the `count` bytes from `at` are there, reading more when they are not yet.
-  bool Have(std::size_t at, std::size_t count) {
-    if (at <= size_ && count <= size_ - at) return true;
+  // Whether the `count` bytes from `at` are there, moving the window when they are not
+  // in it.
+  bool Have(std::uint64_t at, std::size_t count) {
+    if (at >= from_ && at - from_ <= size_ && count <= size_ - (at - from_)) return true;
     if (at > available_ || count > available_ - at) return false;
-    const std::uint64_t want = std::max<std::uint64_t>(
-        {std::uint64_t{at} + count, std::uint64_t{size_} * 2, kFirstRleBytes});
-    size_ = static_cast<std::size_t>(std::min(want, available_));
-    data_ = source_.Get(start_, size_);
+    size_ = static_cast<std::size_t>(
+        std::min<std::uint64_t>(std::max(count, kRleWindowBytes), available_ - at));
+    from_ = at;
+    data_ = source_.Get(start_ + at, size_);
     return true;
   }
-  const std::uint8_t* At(std::size_t at) const { return data_ + at; }
+  const std::uint8_t* At(std::uint64_t at) const {
+    return data_ + static_cast<std::size_t>(at - from_);
+  }
 
  private:
   Source& source_;
   std::uint64_t start_;
   std::uint64_t available_;
   const std::uint8_t* data_ = nullptr;
+  std::uint64_t from_ = 0;
   std::size_t size_ = 0;
 };
 
@@ -419,9 +450,9 @@ class RleData {
 // the picture. Data that runs out before the picture is finished is a truncated file.
 // Returns how many bytes the codes took.
 template <typename Sink>
-std::size_t ParseRle(RleData& data, const Layout& L, Sink& sink) {
+std::uint64_t ParseRle(RleData& data, const Layout& L, Sink& sink) {
   const bool four = L.compression == kBiRle4;
-  std::size_t p = 0;
+  std::uint64_t p = 0;
   std::int64_t x = 0;
   std::int64_t y = 0;  // counted from the bottom row
   while (y < L.height) {
@@ -459,24 +490,35 @@ struct RleWalk {
   void Absolute(std::int64_t, std::int64_t, unsigned, const std::uint8_t*) {}
 };
 
-// Writes each pixel once. The codes only ever move forward through the picture, so
-// the pixels they skip (deltas, line ends, an early end of bitmap) are filled with
-// colour-table entry 0 on the way, and nothing is filled twice.
+// Writes each kept pixel once. The codes only ever move forward through the picture,
+// so the pixels they skip (deltas, line ends, an early end of bitmap) are filled with
+// colour-table entry 0 on the way, and nothing is filled twice. Rows are counted from
+// the bottom, so the kept block (the picture's top rows) is the codes' last rows:
+// everything before it is walked and not written.
 class RlePainter {
  public:
   RlePainter(const Layout& L, const Palette& pal, TBitmap& img)
-      : img_(img), pal_(pal), w_(L.width), h_(L.height), four_(L.compression == kBiRle4) {}
+      : img_(img),
+        pal_(pal),
+        w_(L.width),
+        h_(L.height),
+        keepW_(L.keepWidth),
+        firstKept_(L.height - L.keepHeight),
+        four_(L.compression == kBiRle4) {}
 
   void Run(std::int64_t x, std::int64_t y, unsigned count, unsigned code) {
     SkipTo(x, y);
     const std::int64_t end = std::min<std::int64_t>(x + count, w_);
     if (x >= end) return;
-    TColor* row = RowOf(y);
-    if (four_) {
-      const TColor c[2] = {pal_[code >> 4], pal_[code & 0x0F]};
-      for (std::int64_t i = x; i < end; ++i) row[i] = c[(i - x) & 1];
-    } else {
-      std::fill(row + x, row + end, pal_[code]);
+    if (y >= firstKept_ && x < keepW_) {
+      TColor* row = RowOf(y);
+      const std::int64_t stop = std::min(end, keepW_);
+      if (four_) {
+        const TColor c[2] = {pal_[code >> 4], pal_[code & 0x0F]};
+        for (std::int64_t i = x; i < stop; ++i) row[i] = c[(i - x) & 1];
+      } else {
+        std::fill(row + x, row + stop, pal_[code]);
+      }
     }
     fillX_ = end;
   }
@@ -485,11 +527,13 @@ class RlePainter {
     SkipTo(x, y);
     const std::int64_t end = std::min<std::int64_t>(x + count, w_);
     if (x >= end) return;
-    TColor* row = RowOf(y);
-    for (std::int64_t i = 0; i < end - x; ++i) {
-      const auto u = static_cast<unsigned>(i);
-      row[x + i] =
-          pal_[four_ ? (static_cast<unsigned>(d[u / 2]) >> ((u & 1) ? 0 : 4)) & 0x0Fu : d[u]];
+    if (y >= firstKept_ && x < keepW_) {
+      TColor* row = RowOf(y);
+      for (std::int64_t i = 0; i < std::min(end, keepW_) - x; ++i) {
+        const auto u = static_cast<unsigned>(i);
+        row[x + i] =
+            pal_[four_ ? (static_cast<unsigned>(d[u / 2]) >> ((u & 1) ? 0 : 4)) & 0x0Fu : d[u]];
+      }
     }
     fillX_ = end;
   }
@@ -499,39 +543,50 @@ class RlePainter {
  private:
   TColor* RowOf(std::int64_t y) { return img_.Row(static_cast<int>(h_ - 1 - y)); }
 
-  // Fills every pixel from the first unwritten one up to (x, y), not included.
+  // Fills every kept pixel from the first unwritten one up to (x, y), not included.
   void SkipTo(std::int64_t x, std::int64_t y) {
-    for (; fillY_ < y && fillY_ < h_; ++fillY_, fillX_ = 0) {
-      TColor* row = RowOf(fillY_);
-      std::fill(row + fillX_, row + w_, pal_[0]);
+    if (fillY_ < y && fillY_ < firstKept_) {  // rows below the kept block: nothing to fill
+      fillY_ = std::min(y, firstKept_);
+      fillX_ = 0;
     }
+    for (; fillY_ < y && fillY_ < h_; ++fillY_, fillX_ = 0) Fill(fillY_, fillX_, w_);
     if (fillY_ == y && fillY_ < h_ && fillX_ < x) {
       const std::int64_t end = std::min<std::int64_t>(x, w_);
-      TColor* row = RowOf(fillY_);
-      std::fill(row + fillX_, row + end, pal_[0]);
+      Fill(fillY_, fillX_, end);
       fillX_ = end;
     }
+  }
+
+  void Fill(std::int64_t y, std::int64_t from, std::int64_t to) {
+    to = std::min(to, keepW_);
+    if (y < firstKept_ || from >= to) return;
+    TColor* row = RowOf(y);
+    std::fill(row + from, row + to, pal_[0]);
   }
 
   TBitmap& img_;
   const Palette& pal_;
   std::int64_t w_;
   std::int64_t h_;
+  std::int64_t keepW_;
+  std::int64_t firstKept_;  // the lowest row, counted from the bottom, that is kept
   bool four_;
   std::int64_t fillX_ = 0;
   std::int64_t fillY_ = 0;
 };
 
-// The codes are walked once before any pixel memory is taken: a file cut short fails
-// at once however large a picture it claims. A complete file may still describe a
-// huge picture in a few bytes; that one loads.
+// A large picture to keep has its codes walked once before its memory is taken: a
+// file cut short then fails at once however large a picture it claims. A complete file
+// may still describe a huge picture in a few bytes; that one loads.
 void DecodeRle(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
   const std::uint64_t end = std::min(source.Size(), kMaxFileBytes);
-  RleData data(source, L.dataStart, end > L.dataStart ? end - L.dataStart : 0);
-  RleWalk walk;
-  const std::size_t length = ParseRle(data, L, walk);
-
-  img.SetSizeForOverwrite(L.width, L.height);
+  std::uint64_t length = end > L.dataStart ? end - L.dataStart : 0;
+  if (L.KeptPixels() > kWalkFirstPixels) {
+    RleData data(source, L.dataStart, length);
+    RleWalk walk;
+    length = ParseRle(data, L, walk);
+  }
+  img.SetSizeForOverwrite(L.keepWidth, L.keepHeight);
   RleData walked(source, L.dataStart, length);
   RlePainter painter(L, pal, img);
   ParseRle(walked, L, painter);
@@ -607,6 +662,9 @@ Layout ReadLayout(const Bytes& file, std::uint64_t fileSize, Palette& pal,
   L.width = static_cast<int>(width);
   L.height = static_cast<int>(rows);
   L.bitCount = static_cast<int>(bitCount);
+  // At least one pixel: a valid file never loads as an empty picture.
+  L.keepWidth = std::clamp(limits.keepWidth, 1, L.width);
+  L.keepHeight = std::clamp(limits.keepHeight, 1, L.height);
 
   std::size_t pos = kFileHeaderSize + hs;
   if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
@@ -685,11 +743,19 @@ void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, const BmpLimits
   Decode(source, out, limits);
 }
 
+void LoadBmp(TReadableFile& file, TBitmap& out, const BmpLimits& limits) {
+  try {
+    FileSource source(file);
+    Decode(source, out, limits);
+  } catch (const std::bad_alloc&) {
+    throw EVelmoraError(OutOfMemoryMessage());
+  }
+}
+
 void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits) {
   try {
     TReadFile file(fullPath);
-    FileSource source(file);
-    Decode(source, out, limits);
+    LoadBmp(file, out, limits);
   } catch (const std::bad_alloc&) {
     throw EVelmoraError(OutOfMemoryMessage());
   }

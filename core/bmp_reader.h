@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/bitmap.h"
+#include "core/file_read.h"
 #include "core/limits.h"
 
 namespace velmora {
@@ -25,5 +26,9 @@ void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, const BmpLimits
 // checked first, then only the bytes they call for, so neither a huge file that is no
 // bitmap nor a long tail after the pixels is read. A file of length zero empties `out`.
 void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits = {});
+
+// The same from a file already open (LoadBmpFile's own way, open to any source of a
+// file's bytes).
+void LoadBmp(TReadableFile& file, TBitmap& out, const BmpLimits& limits = {});
 
 }  // namespace velmora

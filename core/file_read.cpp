@@ -9,9 +9,18 @@
 // Windows: the share mode (others may read, not write) and the system's own reason
 // text need the Win32 file API; everything else in the core stays standard C++.
 #include <windows.h>
+
+#include <cwctype>
+#include <string_view>
 #else
+// Elsewhere the POSIX calls: open() is the one way to say "do not wait" (O_NONBLOCK),
+// and fstat() tells what kind of file was opened.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -100,11 +109,55 @@ std::string OutOfMemoryMessage() {
   return SystemErrorMessage(ERROR_NOT_ENOUGH_MEMORY, SystemReason(ERROR_NOT_ENOUGH_MEMORY));
 }
 
+namespace {
+
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](wchar_t a, wchar_t b) { return towlower(a) == towlower(b); });
+}
+
+// Whether a full path names a device or a pipe rather than a file: the device
+// namespace ("\\.\pipe\x", "\\.\COM1", and "CON" or "NUL", which the full path turns
+// into "\\.\CON"), a "\\?\" name that is no drive or share path, or a share's pipes
+// ("\\server\pipe\x").
+bool NamesDeviceOrPipe(std::wstring path) {
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  if (StartsWithNoCase(path, L"\\\\.\\")) return true;
+  if (StartsWithNoCase(path, L"\\\\?\\")) {
+    const std::wstring_view rest = std::wstring_view(path).substr(4);
+    const bool drive = rest.size() >= 3 && iswalpha(rest[0]) && rest[1] == L':' && rest[2] == L'\\';
+    if (drive) return false;
+    if (!StartsWithNoCase(rest, L"UNC\\")) return true;
+    path = L"\\" + std::wstring(rest.substr(3));  // "\\?\UNC\server\share" is "\\server\share"
+  }
+  if (!StartsWithNoCase(path, L"\\\\")) return false;
+  const std::size_t share = path.find(L'\\', 2);
+  return share != std::wstring::npos &&
+         StartsWithNoCase(std::wstring_view(path).substr(share), L"\\pipe\\");
+}
+
+}  // namespace
+
 TReadFile::TReadFile(const std::string& fullPath) {
-  HANDLE file = CreateFileW(Widen(fullPath).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // The reason Windows gives for a folder here, so every "no file" reads alike.
+  const auto notAFile = [&] {
+    return EVelmoraError(CannotOpenFileMessage(fullPath, SystemReason(ERROR_ACCESS_DENIED)));
+  };
+  const std::wstring wide = Widen(fullPath);
+  // Trap: CreateFile on a pipe's name connects to the pipe's server as its client, and
+  // on a device's name opens the device. Such names are refused before anything opens.
+  if (NamesDeviceOrPipe(wide)) throw notAFile();
+  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw EVelmoraError(CannotOpenFileMessage(fullPath, SystemReason(GetLastError())));
+  }
+  // Whatever else is no file on a disk (a console, a pipe reached through a link) is let
+  // go unread.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    throw notAFile();
   }
   handle_ = file;
   LARGE_INTEGER size{};
@@ -148,38 +201,67 @@ std::string OutOfMemoryMessage() {
   return SystemErrorMessage(kErrorNotEnoughMemory, kNotEnoughMemoryReason);
 }
 
+namespace {
+
+// The system's reason for a name that is no regular file: what the system itself says
+// when such a file is used the way the reader would use it.
+int NotRegularFileError(mode_t mode) {
+  if (S_ISDIR(mode)) return EISDIR;   // read() of a folder
+  if (S_ISFIFO(mode)) return ESPIPE;  // a pipe cannot be read at an offset
+  if (S_ISSOCK(mode)) return ENXIO;   // open() of a socket
+  return ENODEV;                      // a device, which has no length to read up to
+}
+
+[[noreturn]] void CannotOpen(const std::string& fullPath, int code) {
+  throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(code)));
+}
+
+}  // namespace
+
 // POSIX has no share modes (advisory locks would not stop a writer either), so here
 // the file is simply opened read-only.
 TReadFile::TReadFile(const std::string& fullPath) {
-  // fopen happily opens a directory for reading; name the reason the system would.
-  std::error_code ec;
-  if (std::filesystem::is_directory(fullPath, ec)) {
-    throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(EISDIR)));
+  // Looked at before it is opened: opening a device may already do something of its own
+  // (a tape rewinds, a modem line is raised).
+  struct stat st {};
+  if (stat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    CannotOpen(fullPath, NotRegularFileError(st.st_mode));
   }
-  errno = 0;
-  std::FILE* file = std::fopen(fullPath.c_str(), "rb");
-  if (file == nullptr) {
-    const int code = errno;
-    throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(code)));
+  // Trap: open() of a FIFO waits for a writer, for ever if none comes, unless it is
+  // told not to; and the name may have turned into one since the look above.
+  int fd = -1;
+  do {
+    fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) CannotOpen(fullPath, errno);
+  const int code = fstat(fd, &st) != 0    ? errno
+                   : !S_ISREG(st.st_mode) ? NotRegularFileError(st.st_mode)
+                                          : 0;
+  if (code != 0) {
+    close(fd);
+    CannotOpen(fullPath, code);
   }
-  handle_ = file;
-  const off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
-  if (end < 0) {
-    std::fclose(file);
-    throw EVelmoraError("Stream read error");
-  }
-  size_ = static_cast<std::uint64_t>(end);
+  fd_ = fd;
+  size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
 TReadFile::~TReadFile() {
-  std::fclose(static_cast<std::FILE*>(handle_));
+  close(fd_);
 }
 
 void TReadFile::ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) {
-  auto* file = static_cast<std::FILE*>(handle_);
-  const bool ok = offset <= size_ && into.size() <= size_ - offset &&
-                  fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-                  std::fread(into.data(), 1, into.size(), file) == into.size();
+  bool ok = offset <= size_ && into.size() <= size_ - offset;
+  std::size_t done = 0;
+  while (ok && done < into.size()) {
+    const std::size_t chunk = std::min<std::size_t>(into.size() - done, std::size_t{1} << 30);
+    const ssize_t got = pread(fd_, into.data() + done, chunk, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = false;  // an error, or the file has shrunk since it was opened
+    } else {
+      done += static_cast<std::size_t>(got);
+    }
+  }
   if (!ok) throw EVelmoraError("Stream read error");
 }
 

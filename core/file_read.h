@@ -12,25 +12,42 @@ namespace velmora {
 // directory. Names are UTF-8.
 std::string FullPathName(const std::string& name);
 
-// A file open for reading while others may read but not write it. The destructor
-// closes it, so the file is let go on every way out of the reader, a throw included.
-class TReadFile {
+// What the bitmap reader asks of a file: its length and the bytes at an offset.
+class TReadableFile {
  public:
-  // Throws EVelmoraError "Cannot open file "<path>". <reason>" when it cannot be opened.
-  explicit TReadFile(const std::string& fullPath);
-  ~TReadFile();
-  TReadFile(const TReadFile&) = delete;
-  TReadFile& operator=(const TReadFile&) = delete;
+  virtual ~TReadableFile() = default;
 
   // The length when the file was opened.
-  std::uint64_t Size() const { return size_; }
+  virtual std::uint64_t Size() const = 0;
 
   // Fills `into` with the bytes from `offset` on; throws EVelmoraError "Stream read
   // error" when the file gives fewer.
-  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into);
+  virtual void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
+// A regular file open for reading while others may read but not write it. The
+// destructor closes it, so the file is let go on every way out of the reader, a throw
+// included.
+class TReadFile final : public TReadableFile {
+ public:
+  // Throws EVelmoraError "Cannot open file "<path>". <reason>" when it cannot be
+  // opened, and at once, with a reason of the system's, when it is no regular file (a
+  // folder, a pipe, a socket or a device): nothing waits on a pipe's writer or reads a
+  // device that never ends.
+  explicit TReadFile(const std::string& fullPath);
+  ~TReadFile() override;
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+
+  std::uint64_t Size() const override { return size_; }
+  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
 
  private:
-  void* handle_ = nullptr;  // a HANDLE on Windows, a std::FILE* elsewhere
+#ifdef _WIN32
+  void* handle_ = nullptr;  // a HANDLE
+#else
+  int fd_ = -1;
+#endif
   std::uint64_t size_ = 0;
 };
 

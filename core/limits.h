@@ -1,6 +1,7 @@
 // How large a picture the clock agrees to hold.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace velmora {
@@ -17,8 +18,16 @@ inline constexpr std::uint64_t kMaxFileBytes = kMaxPixels * 4 + (std::uint64_t{6
 // Limits of one call to the bitmap reader. The defaults are the clock's own; a caller
 // that must not spend time on legitimately huge pictures (the fuzz target) sets lower
 // ones. A picture over `maxPixels` is refused as the system refuses memory.
+//
+// A caller that only ever shows the picture's top-left corner (the face, whose pattern
+// is anchored at its origin) names that block's size in `keepWidth` x `keepHeight`:
+// the picture it gets is that block, or the whole picture when it is smaller, and the
+// rest of the file is walked past or skipped, never held. Which files load or fail,
+// and with which text, does not change with it.
 struct BmpLimits {
   std::uint64_t maxPixels = kMaxPixels;
+  int keepWidth = INT_MAX;
+  int keepHeight = INT_MAX;
 };
 
 }  // namespace velmora

@@ -19,7 +19,7 @@ package=(nsis zip)
 # scdoc writes the manual pages.
 linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
        fonts-wqy-microhei scdoc)
-bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
+bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil time)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
 # client for playing the panel, an X client for reading the screen and window shapes, an
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the bitmap reader's fuzz target with clang (the fuzz preset: libFuzzer, ASan
-# and UBSan) and runs it for a bounded time, about a minute by default
-# (FUZZ_SECONDS=N to change). The seed corpus, plus the BMP test collection when it
+# Builds the bitmap reader's fuzz targets with clang (the fuzz preset: libFuzzer, ASan
+# and UBSan), the in-memory path's and the file path's, and runs them one after the
+# other for a bounded time, about a minute in all by default (FUZZ_SECONDS=N to
+# change; each target gets half). The seed corpus, plus the BMP test collection when it
 # sits beside the source tree, starts the search; new inputs go to build/fuzz only.
 # In CI (CI=true) a missing collection is an error, not a smaller start.
 set -euo pipefail
@@ -19,15 +20,21 @@ for kind in g q b x; do
 done
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target bmp_fuzz bmp_fuzz_repro
+cmake --build --preset fuzz --target bmp_fuzz bmp_fuzz_repro bmp_file_fuzz bmp_file_fuzz_repro
 
 bin=build/fuzz/fuzz
-work=build/fuzz/corpus-bmp
-mkdir -p "$work" build/fuzz/artifacts
+mkdir -p build/fuzz/artifacts
 
-# The reproducer replays the seeds first: a quick sign that the plain build works.
+# The reproducers replay the seeds first: a quick sign that the plain build works.
 "$bin/bmp_fuzz_repro" fuzz/corpus/bmp >/dev/null
+"$bin/bmp_file_fuzz_repro" fuzz/corpus/bmp >/dev/null
 
-"$bin/bmp_fuzz" "$work" fuzz/corpus/bmp "${extra[@]}" \
-  -max_total_time="$seconds" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
-  -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1
+half=$(( (seconds + 1) / 2 ))
+for target in bmp_fuzz bmp_file_fuzz; do
+  work=build/fuzz/corpus-${target%_fuzz}
+  mkdir -p "$work"
+  echo "test-fuzz: $target for ${half}s"
+  "$bin/$target" "$work" fuzz/corpus/bmp "${extra[@]}" \
+    -max_total_time="$half" -max_len=70000 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix=build/fuzz/artifacts/$target- -print_final_stats=1
+done

@@ -140,7 +140,7 @@ void TForm1::CreationSequence() {
   // A missing or broken picture is reported but must not stop the clock: the dial is
   // then drawn over a plain square and the rest of the start goes on.
   face_.BackBitmap = TBitmap{};
-  Reported([this] { face_.BackBitmap.LoadFromFile(start_picture_); });
+  Reported([this] { face_.LoadBackBitmap(start_picture_); });
   // Exit, or a close request, may come while the box is open: the program is ending.
   if (ending_) return;
   face_.DrawDial();
@@ -282,9 +282,9 @@ void TForm1::BackClick() {
   if (!platform_.ExecuteOpenPictureDialog(state)) return;
   OpenPictureDialog1.FileName = state.FileName;
   OpenPictureDialog1.FilterIndex = state.FilterIndex;
-  // LoadFromFile keeps the old picture when it throws, and the throw skips the
+  // The load keeps the old picture when it throws, and the throw skips the
   // redraw, so a bad file leaves the face exactly as it was.
-  face_.BackBitmap.LoadFromFile(OpenPictureDialog1.FileName);
+  face_.LoadBackBitmap(OpenPictureDialog1.FileName);
   face_.DrawDial();
   platform_.InvalidateForm();
 }

@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   ClockFace face([at] { return at; }, width, height, opt.scale);
   face.HandColor = opt.color;
   try {
-    face.BackBitmap.LoadFromFile(opt.picture);
+    face.LoadBackBitmap(opt.picture);
   } catch (const EVelmoraError& e) {
     // What the clock's error box would say; no file is written.
     std::cerr << ErrorBoxText(e.Message()) << "\n";

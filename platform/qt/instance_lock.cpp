@@ -15,12 +15,24 @@ namespace {
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kLockFileMode = 0600;
 
+// Whether `path` is a folder of `uid` that no one else can write to: another user
+// could otherwise make the lock file first and hold it, and the clock would never start.
+// The runtime folder is followed through a link (its target is what counts).
+bool RuntimeFolderIsTheUsers(const std::string& path, unsigned uid) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+         (st.st_mode & 022) == 0;
+}
+
 }  // namespace
 
 TLockFolder InstanceLockFolder(const char* runtimeDir, const std::string& name, unsigned uid) {
-  // The runtime folder is the user's own (0700, made by the login); a relative or
-  // empty value is a broken environment and is not trusted.
-  if (runtimeDir != nullptr && runtimeDir[0] == '/') return {runtimeDir, false};
+  // The runtime folder is normally the user's own (0700, made by the login); a relative
+  // or empty value is a broken environment, and a folder of someone else's or one others
+  // may write to is not trusted either.
+  if (runtimeDir != nullptr && runtimeDir[0] == '/' && RuntimeFolderIsTheUsers(runtimeDir, uid)) {
+    return {runtimeDir, false};
+  }
   return {"/tmp/" + name + "-" + std::to_string(uid), true};
 }
 
@@ -43,6 +55,9 @@ TLockResult TInstanceLock::Acquire(const TLockFolder& folder, const std::string&
       failure_ = folder.Path + ": not a private folder of this user";
       return TLockResult::Unavailable;
     }
+  } else if (!RuntimeFolderIsTheUsers(folder.Path, geteuid())) {
+    failure_ = folder.Path + ": not a folder of this user alone";
+    return TLockResult::Unavailable;
   }
   const std::string path = folder.Path + "/" + name + ".lock";
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);

@@ -8,9 +8,9 @@
 
 namespace velmora::qt {
 
-// The folder for the lock: $XDG_RUNTIME_DIR when it is an absolute path, otherwise
-// a per-user folder under /tmp ("/tmp/<name>-<uid>") that OpenInstanceLock creates
-// and checks.
+// The folder for the lock: $XDG_RUNTIME_DIR when it is an absolute path to a folder of
+// `uid` that no one else can write to, otherwise a per-user folder under /tmp
+// ("/tmp/<name>-<uid>") that Acquire creates and checks.
 struct TLockFolder {
   std::string Path;
   bool Private = false;  // true: the /tmp fallback, made 0700 and checked before use
@@ -32,8 +32,10 @@ class TInstanceLock {
   TInstanceLock(const TInstanceLock&) = delete;
   TInstanceLock& operator=(const TInstanceLock&) = delete;
 
-  // Takes "<folder>/<name>.lock". A private folder is created 0700 if missing and
-  // refused unless it is a real folder owned by this user with no access for others.
+  // Takes "<folder>/<name>.lock", made 0600 and never through a link. A private folder
+  // is created 0700 if missing and refused unless it is a real folder owned by this user
+  // with no access for others; the runtime folder is refused unless it is this user's
+  // and no one else can write to it.
   TLockResult Acquire(const TLockFolder& folder, const std::string& name);
   // The system's reason when Acquire said Unavailable.
   const std::string& Failure() const { return failure_; }

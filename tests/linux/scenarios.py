@@ -9,6 +9,7 @@ GROUP: one of GROUPS or OTHER_GROUPS below.
 """
 
 import argparse
+import errno
 import os
 import shlex
 import shutil
@@ -519,6 +520,8 @@ def group_dialogs(a):
         empty = os.path.join(files, "empty.bmp")
         open(empty, "wb").close()
         missing = os.path.join(files, "no such picture.bmp")
+        fifo = os.path.join(files, "fifo.bmp")
+        os.mkfifo(fifo)
 
         clock = run.start_clock(good)
         item = run.panel.wait_item(15)
@@ -637,6 +640,9 @@ def group_dialogs(a):
             ("missing file", missing, f'Cannot open file "{missing}". {reason}.'),
             ("icon", icon, "Bitmap image is not valid."),
             ("file cut short", short, "Stream read error."),
+            # Neither waits for a writer nor reads a device as an empty picture.
+            ("FIFO", fifo, f'Cannot open file "{fifo}". {os.strerror(errno.ESPIPE)}.'),
+            ("device", "/dev/zero", f'Cannot open file "/dev/zero". {os.strerror(errno.ENODEV)}.'),
         ]
         for name, path, want in cases:
             choose_picture(run, clock, item, path)
@@ -808,11 +814,17 @@ def group_startup_errors(a):
     run = Run(a)
     r = run.r
     try:
+        # A FIFO would wait for a writer for ever: it is refused at once, and the clock,
+        # already holding its single-instance lock, shows.
         cases = [("missing", None, None), ("notbitmap", b"This is a text file, not a picture.\n",
-                                           "Bitmap image is not valid.")]
+                                           "Bitmap image is not valid."),
+                 ("fifo", "fifo", os.strerror(errno.ESPIPE))]
         for name, content, want in cases:
             folder = run.folder("start-" + name)
-            if content is not None:
+            if content == "fifo":
+                os.mkfifo(os.path.join(folder, "aquarius.bmp"))
+                want = f'Cannot open file "{os.path.join(folder, "aquarius.bmp")}". {want}.'
+            elif content is not None:
                 with open(os.path.join(folder, "aquarius.bmp"), "wb") as f:
                     f.write(content)
             if want is None:

@@ -3,8 +3,10 @@
 // the error box's text on standard error, no output file and exit status 2. Command
 // line mistakes exit 64, an output that cannot be written 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,6 +120,64 @@ TEST_F(FaceTool, ScaleSizesAndDrawsTheFaceAtThatScale) {
   TBitmap expected = face.Image1();
   face.PaintFace(expected);
   EXPECT_EQ(written, expected);
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A bitmap file: 40-byte header, the given colour table, the given pixel data.
+void WriteBmp(const fs::path& path, int width, int height, int bits, int compression,
+              const std::string& table, const std::string& data, std::uintmax_t length = 0) {
+  std::string f = "BM";
+  const auto put = [&f](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(0, 4);
+  put(0, 4);
+  put(static_cast<std::uint32_t>(54 + table.size()), 4);
+  put(40, 4);
+  put(static_cast<std::uint32_t>(width), 4);
+  put(static_cast<std::uint32_t>(height), 4);
+  put(1, 2);
+  put(static_cast<std::uint32_t>(bits), 2);
+  put(static_cast<std::uint32_t>(compression), 4);
+  for (int i = 0; i < 5; ++i) put(0, 4);
+  { std::ofstream(path, std::ios::binary) << f << table << data; }
+  if (length != 0) fs::resize_file(path, length);
+}
+
+// The tool opens its picture as the clock does: a FIFO named aquarius.bmp is refused at
+// once (nothing waits for a writer), and files claiming huge pictures draw the same
+// face as a one-pixel picture of the colour their corner holds.
+TEST_F(FaceTool, HostilePicturesAreRefusedAtOnceOrDrawTheirCorner) {
+  ASSERT_EQ(mkfifo((dir_ / "aquarius.bmp").c_str(), 0600), 0);
+  ToolRun r = Face(dir_, "--out fifo.ppm");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "Cannot open file \"" + (dir_ / "aquarius.bmp").string() + "\". Illegal seek.\n");
+  EXPECT_FALSE(fs::exists(dir_ / "fifo.ppm"));
+
+  const std::string red = std::string("\0\0\xff\0", 4);  // entry 0: blue, green, red, 0
+  // About 1 KiB: 16384 x 16384 pixels and a single end-of-bitmap code.
+  WriteBmp(dir_ / "huge-rle.bmp", 16384, 16384, 8, 1, red, std::string("\0\1", 2), 1080);
+  WriteBmp(dir_ / "red.bmp", 1, 1, 8, 0, red, std::string(4, '\0'));
+  // 2 GiB, nearly all of it a hole: black.
+  WriteBmp(dir_ / "sparse.bmp", 23170, 11585, 32, 0, "", "", std::uintmax_t{2} << 30);
+  WriteBmp(dir_ / "black.bmp", 1, 1, 24, 0, "", std::string(4, '\0'));
+  for (const char* name : {"huge-rle", "red", "sparse", "black"}) {
+    SCOPED_TRACE(name);
+    r = Face(dir_,
+             std::string("--time 10:10:30 --picture ") + name + ".bmp --out " + name + ".ppm");
+    EXPECT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(Slurp(dir_ / "huge-rle.ppm"), Slurp(dir_ / "red.ppm"));
+  EXPECT_EQ(Slurp(dir_ / "sparse.ppm"), Slurp(dir_ / "black.ppm"));
+  EXPECT_NE(Slurp(dir_ / "red.ppm"), Slurp(dir_ / "black.ppm"));
+  fs::remove(dir_ / "sparse.bmp");
 }
 
 // Every mistake on the command line names what was wanted, exits 64 and writes nothing.

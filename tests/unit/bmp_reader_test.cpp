@@ -1,6 +1,8 @@
 // The bitmap reader against bitmaps built in the test: one row per header version,
 // depth, compression and edge case, with the pixels or the error it must give.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <climits>
@@ -755,6 +757,48 @@ TEST_F(BmpFile, LoadsAFileAndKeepsThePictureOnEveryKindOfFailure) {
   }
   pic.LoadFromFile(Write("empty.bmp", Bytes{}).string());
   EXPECT_TRUE(pic.Empty());
+}
+
+// Only regular files are read. A pipe would wait for a writer (for ever, with no
+// writer), a device would be read as an empty or endless file: each is refused at once
+// with the system's reason, as a folder is, and the picture stays as it was.
+TEST_F(BmpFile, NoFileButARegularOneIsOpenedOrWaitedFor) {
+  const fs::path fifo = dir_ / "fifo.bmp";
+  const fs::path socket = dir_ / "socket.bmp";
+  const fs::path device = dir_ / "zero.bmp";
+  fs::remove(fifo);
+  fs::remove(socket);
+  fs::remove(device);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(mknod(socket.c_str(), S_IFSOCK | 0600, 0), 0);
+  // A device of the test's own where the system lets it make one (as root), else the
+  // system's own /dev/zero.
+  const fs::path zero =
+      mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0 ? device : fs::path("/dev/zero");
+  const struct {
+    fs::path path;
+    std::string reason;
+  } kCases[] = {
+      {fifo, "Illegal seek"},   {socket, "No such device or address"},
+      {zero, "No such device"}, {"/dev/null", "No such device"},
+      {dir_, "Is a directory"},
+  };
+  TBitmap pic;
+  pic.LoadFromFile(Write("good.bmp", Pal8(40).Build()).string());
+  const TBitmap loaded = pic;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      pic.LoadFromFile(c.path.string());
+      ADD_FAILURE() << "loaded";
+    } catch (const EVelmoraError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + c.path.string() + "\". " + c.reason);
+    }
+    EXPECT_EQ(pic, loaded);
+  }
+  fs::remove(fifo);
+  fs::remove(socket);
+  fs::remove(device);
 }
 
 TEST_F(BmpFile, RelativeNamesAreReportedWithTheCurrentDirectory) {

@@ -293,6 +293,37 @@ TEST_F(BmpSuite, GoodAndDecidedFilesLoadWithReferencePixelsOrFailWithTheirText) 
   EXPECT_GT(refused, 10);
 }
 
+// Every file of the collection, loaded from disk with only a corner kept (as the face
+// loads it), gives the whole picture's corner, or fails with the text the whole
+// picture fails with.
+TEST_F(BmpSuite, KeptCornersFromFilesAreTheWholePicturesCorners) {
+  for (const Row& r : Manifest()) {
+    SCOPED_TRACE(r.file);
+    const auto data = Slurp(kSuite / r.file);
+    std::string wholeError;
+    TBitmap whole;
+    try {
+      DecodeBmp(data, whole);
+    } catch (const EVelmoraError& e) {
+      wholeError = e.Message();
+    }
+    for (const auto& [w, h] : {std::pair{1, 1}, std::pair{13, 9}, std::pair{123, 117}}) {
+      TBitmap corner;
+      std::string error;
+      try {
+        LoadBmpFile((kSuite / r.file).string(), corner, BmpLimits{.keepWidth = w, .keepHeight = h});
+      } catch (const EVelmoraError& e) {
+        error = e.Message();
+      }
+      ASSERT_EQ(error, wholeError) << w << " x " << h;
+      if (!error.empty()) continue;
+      TBitmap want(std::min(w, whole.Width()), std::min(h, whole.Height()));
+      want.Draw(0, 0, whole);
+      ASSERT_EQ(corner, want) << w << " x " << h;
+    }
+  }
+}
+
 // Cutting any loadable file of the collection short must never crash or read past it.
 TEST_F(BmpSuite, EveryTruncationOfGoodFilesFailsCleanlyOrLoadsTheSamePicture) {
   for (const char* name : {"g/pal1.bmp", "g/pal4rle.bmp", "g/pal8os2.bmp", "g/rgb16-565.bmp",

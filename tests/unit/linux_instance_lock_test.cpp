@@ -1,7 +1,9 @@
 // The Linux clock's single-instance lock: one holder at a time, released with its
 // holder, and never taken in a folder another user could have prepared.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -26,20 +28,84 @@ class InstanceLockTest : public ::testing::Test {
   fs::path root;
 };
 
-TEST(InstanceLockFolder, RuntimeFolderOrAPrivateOneInTmp) {
+unsigned OwnerOf(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_uid : ~0u;
+}
+
+TEST(InstanceLockFolder, NoRuntimeFolderMeansAPrivateOneInTmp) {
+  for (const char* runtime : {static_cast<const char*>(nullptr), "", "run/user/1000"}) {
+    SCOPED_TRACE(runtime == nullptr ? "(unset)" : runtime);
+    EXPECT_EQ(InstanceLockFolder(runtime, "velmora", 1000),
+              (TLockFolder{"/tmp/velmora-1000", true}));
+  }
+}
+
+// The runtime folder is taken only when it is the user's and no one else can write to
+// it: in a folder others may write to, another user could make the lock file first and
+// hold it, and the clock would never start.
+TEST_F(InstanceLockTest, RuntimeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
+  const auto folder = [&](const std::string& name, fs::perms perms) {
+    const fs::path p = root / name;
+    fs::create_directory(p);
+    fs::permissions(p, perms);
+    return p;
+  };
+  using P = fs::perms;
+  const fs::path mine = folder("mine", P::owner_all);
+  const fs::path readable = folder(
+      "readable", P::owner_all | P::group_read | P::group_exec | P::others_read | P::others_exec);
+  const fs::path groupWritable = folder("group-writable", P::owner_all | P::group_all);
+  const fs::path everyones = folder("everyones", P::all);
+  const fs::path sticky = folder("sticky", P::all | P::sticky_bit);
+  const fs::path file = root / "file";
+  { std::ofstream(file.string()) << "x"; }
+  const fs::path link = root / "link";
+  fs::create_directory_symlink(everyones, link);
+  const unsigned me = OwnerOf(mine);
   const struct {
-    const char* runtime;
-    TLockFolder expected;
+    fs::path runtime;
+    unsigned uid;
+    bool used;
   } kCases[] = {
-      {"/run/user/1000", {"/run/user/1000", false}},
-      {nullptr, {"/tmp/velmora-1000", true}},
-      {"", {"/tmp/velmora-1000", true}},
-      {"run/user/1000", {"/tmp/velmora-1000", true}},  // relative: not trusted
+      {mine, me, true},           {readable, me, true},       {mine, me + 1, false},
+      {groupWritable, me, false}, {everyones, me, false},     {sticky, me, false},
+      {file, me, false},          {root / "none", me, false}, {link, me, false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.runtime == nullptr ? "(unset)" : c.runtime);
-    EXPECT_EQ(InstanceLockFolder(c.runtime, "velmora", 1000), c.expected);
+    SCOPED_TRACE(c.runtime.string() + " for " + std::to_string(c.uid));
+    const TLockFolder got = InstanceLockFolder(c.runtime.c_str(), "velmora", c.uid);
+    const TLockFolder want = c.used ? TLockFolder{c.runtime.string(), false}
+                                    : TLockFolder{"/tmp/velmora-" + std::to_string(c.uid), true};
+    EXPECT_EQ(got, want);
+    // Handed such a folder anyway, the lock refuses it.
+    if (!c.used && c.uid == me) {
+      TInstanceLock lock;
+      EXPECT_EQ(lock.Acquire({c.runtime.string(), false}, "velmora"), TLockResult::Unavailable);
+      EXPECT_FALSE(fs::exists(c.runtime / "velmora.lock"));
+    }
   }
+}
+
+// As root the test can give folders to another user (a user id no account needs).
+TEST_F(InstanceLockTest, FoldersOfAnotherUserAreNotUsed) {
+  if (OwnerOf(root) != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const unsigned other = 65534;
+  const fs::path theirs = root / "theirs";
+  fs::create_directory(theirs);
+  fs::permissions(theirs, fs::perms::owner_all);
+  const std::string give = "chown " + std::to_string(other) + " '" + theirs.string() + "'";
+  ASSERT_EQ(std::system(give.c_str()), 0);
+  ASSERT_EQ(OwnerOf(theirs), other);
+  EXPECT_EQ(InstanceLockFolder(theirs.c_str(), "velmora", 0),
+            (TLockFolder{"/tmp/velmora-0", true}));
+  EXPECT_EQ(InstanceLockFolder(theirs.c_str(), "velmora", other),
+            (TLockFolder{theirs.string(), false}));
+  for (const bool isPrivate : {false, true}) {
+    TInstanceLock lock;
+    EXPECT_EQ(lock.Acquire({theirs.string(), isPrivate}, "velmora"), TLockResult::Unavailable);
+  }
+  EXPECT_FALSE(fs::exists(theirs / "velmora.lock"));
 }
 
 TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstGoes) {
