@@ -251,8 +251,9 @@ TEST_F(KeptBlock, TheDialIsTheSameAsWithTheWholePicture) {
       whole.DrawDial();
       ClockFace kept(noon, client.w, client.h);
       kept.LoadBackBitmap(path);
-      EXPECT_LE(kept.BackBitmap.Width(), client.w);
-      EXPECT_LE(kept.BackBitmap.Height(), client.h);
+      // Never more than the face shows, or its own size, whichever is larger.
+      EXPECT_LE(kept.BackBitmap.Width(), std::max(client.w, DesignClientWidth));
+      EXPECT_LE(kept.BackBitmap.Height(), std::max(client.h, DesignClientHeight));
       kept.DrawDial();
       EXPECT_EQ(kept.Image1(), whole.Image1());
     }

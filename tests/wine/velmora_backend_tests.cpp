@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "core/picture_preview.h"
+#include "core/picture_kind.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
 #include "tests/wine/driver_basics.h"
