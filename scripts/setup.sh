@@ -14,7 +14,7 @@ windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11
 package=(nsis zip)
 # The native Linux clock (Qt 6) and what runs it on a private display: a window
 # manager, a session bus for the status-notifier tray, and the screenshot tools.
-linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
+linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libxcb-shape0-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
        fonts-wqy-microhei)
 bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
