@@ -19,11 +19,11 @@ linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libxcb-shape0-dev xvfb xau
 bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
 # client for playing the panel, an X client for reading the screen and window shapes, an
-# XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
+# XEmbed tray, xdotool, xclock to compare with, xrdb for the display scale, dpkg-shlibdeps for the package's
 # dependencies, libpng for its PNG icons and the system zone (/etc/localtime, which the
 # time zone test binds over).
-linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
-            tzdata)
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps x11-xserver-utils dpkg-dev libpng-dev
+            qt6-wayland tzdata)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;

@@ -93,6 +93,7 @@ run_group notray
 run_group startup-errors
 run_group nodisplay
 run_group timezone
+run_group scale
 
 echo "test-linux: $(( $(date +%s) - start )) s; log $log, captures in $state/out"
 echo "$passed passed, $failed failed"
