@@ -282,6 +282,9 @@ def group_session(a):
         if r.check("Show brings the clock back", shown, "not viewable"):
             r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
                     f"at {d.geometry(wid)[:2]}, want {(x, y)}")
+            # The window manager sets the state of a window it maps again a moment after
+            # the window shows.
+            d.wait_for(lambda: "_NET_WM_STATE_ABOVE" in d.window_state(wid), 3)
             state = d.window_state(wid)
             r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
                     state.strip())
