@@ -12,6 +12,7 @@ namespace velmora {
 
 // Outer and client sizes of the clock window, frame and caption included in the outer.
 struct TFormSize {
+  friend bool operator==(const TFormSize&, const TFormSize&) = default;
   int Width = 0;
   int Height = 0;
   int ClientWidth = 0;
@@ -23,12 +24,24 @@ class IClockWindow {
   virtual ~IClockWindow() = default;
 
   // Creates the clock window hidden, topmost, a tool window owned by the application
-  // window, with the given client size and caption. Events go to `events`.
+  // window, with the given client size and caption. Events go to `events`. The size is
+  // the clock's own, at scale 1: the backend makes the client area that size times the
+  // scale of the monitor the window lands on (rounded as the system rounds a window).
   virtual void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                           int clientWidth, int clientHeight) = 0;
   virtual THandle FormHandle() const = 0;
+  // In the system's window coordinates, the ones MoveForm, FormPosition and
+  // VirtualDesktopSize use.
   virtual TFormSize FormSize() const = 0;
-  // Region box in window coordinates (caption and frame counted in), right and bottom excluded.
+  // The same sizes in the device's pixels, the ones the face is composed and the circle
+  // cut at. The same as FormSize where window coordinates are device pixels (Windows,
+  // aware of each monitor's scale); FormSize times the device pixel ratio on Qt.
+  virtual TFormSize FormDeviceSize() const = 0;
+  // The display scale of the monitor the window is on: device pixels per pixel of the
+  // clock's own size (the monitor's dots per inch / 96). A change raises OnScaleChanged.
+  virtual double FormScale() const = 0;
+  // Region box in device pixels of the window (caption and frame counted in), right and
+  // bottom excluded.
   virtual void SetFormEllipticRegion(const TRect& box) = 0;
   virtual void MoveForm(int left, int top) = 0;
   // Show: visible and to the front of the topmost windows. Hide: invisible.

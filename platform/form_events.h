@@ -1,5 +1,6 @@
 // What the backend reports to the clock window: paints, ticks, tray clicks, menu
-// choices, close, minimise and a new taskbar. Called from the backend's dispatch.
+// choices, close, minimise, a new taskbar and a new display scale. Called from the
+// backend's dispatch.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ class TFormEvents {
   virtual void OnMinimize() = 0;
   // The desktop shell created its taskbar anew (Explorer restarted).
   virtual void OnTaskbarCreated() = 0;
+  // The window's display scale or device size changed: it was moved to a monitor of
+  // another scale, or the scale was changed. The backend has already given the window
+  // its new size; FormDeviceSize and FormScale answer the new values.
+  virtual void OnScaleChanged() = 0;
 };
 
 }  // namespace velmora

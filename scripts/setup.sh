@@ -17,17 +17,17 @@ package=(nsis zip)
 # The native Linux clock (Qt 6) and what runs it on a private display: a window
 # manager, a session bus for the status-notifier tray, and the screenshot tools.
 # scdoc writes the manual pages.
-linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
-       fonts-wqy-microhei scdoc)
+linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev libxcb-shape0-dev xvfb xauth openbox dbus-x11 x11-utils
+       imagemagick fonts-wqy-microhei scdoc)
 bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil time)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
 # client for playing the panel, an X client for reading the screen and window shapes, an
-# XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
+# XEmbed tray, xdotool, xclock to compare with, xrdb for the display scale, dpkg-shlibdeps for the package's
 # dependencies, libpng for its PNG icons and the system zone (/etc/localtime, which the
 # time zone test binds over); the package's judges: lintian, hardening-check
 # (devscripts), appstreamcli and desktop-file-validate, and man.
-linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
-            tzdata lintian devscripts appstream desktop-file-utils man-db)
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps x11-xserver-utils dpkg-dev libpng-dev
+            qt6-wayland tzdata lintian devscripts appstream desktop-file-utils man-db)
 # scripts/check-reproducible.sh: builds the packages twice and shows any difference.
 reproducible=(git diffoscope-minimal)
 

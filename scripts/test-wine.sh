@@ -8,7 +8,8 @@
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
 # and VELMORA_WINE_ONLY="session dialogs" runs only the named groups (--groups lists
 # them). The smallscreen group runs on a 1280 x 800 display of its own, after the others;
-# wmtray (openbox managing Wine's windows) runs last.
+# scale at 192 dpi, then at 144 dpi on a 1024 x 768 display; wmtray (openbox managing
+# Wine's windows) runs last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,7 +20,7 @@ scripts/setup.sh windows >/dev/null
 . scripts/lib/harness.sh
 harness_init test-wine
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
-  exitbox notbitmap dialogs preview modaltray dblclick altf4 screenshrink smallscreen wmtray
+  exitbox notbitmap dialogs preview modaltray dblclick altf4 screenshrink smallscreen scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 
 if [ -z "${VELMORA_EXE:-}" ] || [ -z "${VELMORA_DRIVER:-}" ]; then harness_build windows; fi
@@ -203,6 +204,29 @@ if harness_wanted smallscreen; then
   wine_env_restart_display 1280x800x24
   cp tests/wine/fixtures/picture.bmp "$work/"
   run_driver smallscreen "$exe" "$work/good" "$work/picture.bmp"
+fi
+
+# The display scale: the prefix's dots per inch (LogPixels), which Wine reads when its
+# programs start, so the prefix's programs end first.
+set_prefix_dpi() {
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  timeout 20 wineserver -k 2>/dev/null || true
+  timeout 20 wineserver -w 2>/dev/null || true
+}
+if harness_wanted scale; then
+  echo "==> the clock at 192 dpi, then at 144 dpi on a 1024 x 768 screen"
+  screen_before=$WINE_ENV_SCREEN
+  set_prefix_dpi 192
+  run_driver scale "$exe" "$work/good" 192 "$work/scale192.ppm" "$work/scale192-times.txt"
+  compare_face "192 dpi: " "$work/scale192.ppm" "$work/scale192-times.txt" \
+    --picture "$work/good/aquarius.bmp" --scale 2
+  wine_env_restart_display 1024x768x24
+  set_prefix_dpi 144
+  run_driver scale "$exe" "$work/good" 144 "$work/scale144.ppm" "$work/scale144-times.txt"
+  compare_face "144 dpi: " "$work/scale144.ppm" "$work/scale144-times.txt" \
+    --picture "$work/good/aquarius.bmp" --scale 1.5
+  set_prefix_dpi 96
+  wine_env_restart_display "$screen_before"
 fi
 
 # Last of all: from here on a window manager manages the windows.

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "clock/dial.h"
+#include "clock/geometry.h"
 #include "core/error.h"
 #include "shell/form_description.h"
 
@@ -123,18 +124,14 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::CreationSequence() {
-  // The circle sits on the client area's centre, in window coordinates (caption bar
-  // and frame counted in), whatever sizes the system gave them.
-  const TFormSize size = platform_.FormSize();
-  const int frame = (size.Width - size.ClientWidth) / 2;
-  const int cx = frame + size.ClientWidth / 2;
-  const int cy = (size.Height - size.ClientHeight) - frame + size.ClientHeight / 2;
-  // The layers follow the real client size, which may differ from the design size.
-  face_ = ClockFace(FaceClock(), size.ClientWidth, size.ClientHeight);
+  // The layers follow the real client size in device pixels, which may differ from
+  // the design size times the scale.
+  const TFormSize device = platform_.FormDeviceSize();
+  const double scale = platform_.FormScale();
+  face_ = ClockFace(FaceClock(), device.ClientWidth, device.ClientHeight, scale);
 
   platform_.MakeApplicationToolWindow();
-  platform_.SetFormEllipticRegion(
-      {cx - FaceHalfSide, cy - FaceHalfSide, cx + FaceHalfSide, cy + FaceHalfSide});
+  CutCircle(device, scale);
   AddTrayIcon();
 
   // A missing or broken picture is reported but must not stop the clock: the dial is
@@ -148,6 +145,32 @@ void TForm1::CreationSequence() {
   ArmNextTick();  // enables Timer1; "Not enough timers available" ends the sequence here
   face_.LastHandsTime = time_() - 0.01;
   minimize_hooked_ = true;
+}
+
+void TForm1::CutCircle(const TFormSize& device, double scale) {
+  // The circle sits on the client area's centre, in window coordinates (caption bar
+  // and frame counted in), whatever sizes the system gave them.
+  const int frame = (device.Width - device.ClientWidth) / 2;
+  const int cx = frame + device.ClientWidth / 2;
+  const int cy = (device.Height - device.ClientHeight) - frame + device.ClientHeight / 2;
+  const int half = ScaledLength(FaceHalfSide, scale);
+  platform_.SetFormEllipticRegion({cx - half, cy - half, cx + half, cy + half});
+}
+
+void TForm1::FollowScale() {
+  const TFormSize device = platform_.FormDeviceSize();
+  const double scale = platform_.FormScale();
+  ClockFace next(FaceClock(), device.ClientWidth, device.ClientHeight, scale);
+  next.BackBitmap = std::move(face_.BackBitmap);
+  next.HandColor = face_.HandColor;
+  next.LastHandsTime = face_.LastHandsTime;
+  // No dial yet (the start picture's box is still open): the creation sequence draws
+  // it, at the face's scale by then.
+  const bool had_dial = face_.HasDial();
+  face_ = std::move(next);
+  if (had_dial) face_.DrawDial();
+  CutCircle(device, scale);
+  platform_.RepaintForm();
 }
 
 void TForm1::AddTrayIcon() {
@@ -366,6 +389,12 @@ void TForm1::OnMinimize() {
   RetryOwedTick();
   if (!minimize_hooked_) return;
   Reported([this] { HideToTray(); });
+}
+
+void TForm1::OnScaleChanged() {
+  RetryOwedTick();
+  if (ending_) return;
+  Reported([this] { FollowScale(); });
 }
 
 void TForm1::OnTaskbarCreated() {

@@ -69,6 +69,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void OnClose() override;
   void OnMinimize() override;
   void OnTaskbarCreated() override;
+  void OnScaleChanged() override;
 
   ClockFace& Face() { return face_; }
   const std::vector<std::string>& MenuCaptions() const { return menu_captions_; }
@@ -93,6 +94,13 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // The whole face, the window's own colour under the dial, into surface_ at `size`.
   void ComposeFace(TPoint size);
   void CreationSequence();
+  // Cuts the window to its circle: radius 60 times the scale, on the client area's
+  // centre, in device pixels.
+  void CutCircle(const TFormSize& device, double scale);
+  // The face anew at the window's device size and scale, keeping its picture, colour
+  // and last hands reading; the dial drawn again if there was one, the circle cut
+  // again, and the face repainted.
+  void FollowScale();
   // The face's clock: time_, noting the reading each paint draws its second hand from.
   TimeSource FaceClock();
   // True when the second of `now` is the one the face shows already.

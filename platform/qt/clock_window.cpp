@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <vector>
 
 #include "core/bitmap.h"
 #include "core/error.h"
@@ -29,12 +31,21 @@ namespace {
 // The most rows one draw may cover before Qt spreads it over its thread pool (95).
 constexpr int kPaintBandRows = 64;
 
+// The widget's size in device pixels as Qt's backing store and native window round
+// it: each side times the ratio, halves away from zero (QSize * qreal).
+QSize DeviceSizeOf(const QWidget& widget) {
+  return widget.size() * widget.devicePixelRatioF();
+}
+
 // One paint's way to the widget: its size, and the composed face drawn on it.
 class TWidgetPaintTarget final : public TPaintTarget {
  public:
   explicit TWidgetPaintTarget(QWidget& widget) : widget_(widget) {}
 
-  TPoint DeviceSize() const override { return {widget_.width(), widget_.height()}; }
+  TPoint DeviceSize() const override {
+    const QSize size = DeviceSizeOf(widget_);
+    return {size.width(), size.height()};
+  }
 
   void Present(const TBitmap& surface) override {
     if (surface.Empty()) return;
@@ -44,16 +55,20 @@ class TWidgetPaintTarget final : public TPaintTarget {
     // through a conversion that sets the alpha itself, and the X11 window has no
     // alpha to show.
     static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
-    const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
-                       surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
-                       QImage::Format_RGBX8888);
+    QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(), surface.Height(),
+                 static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
+                 QImage::Format_RGBX8888);
+    // The face is composed in device pixels: with the widget's ratio on the image, its
+    // logical size is the widget's and each of its pixels lands on one device pixel.
+    const qreal ratio = widget_.devicePixelRatioF();
+    image.setDevicePixelRatio(ratio);
     QPainter painter(&widget_);
     // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
     // and waits for them, waking two more threads at every tick of an idle clock. The
     // face goes up in bands short enough to be drawn on this thread alone.
     for (int top = 0; top < image.height(); top += kPaintBandRows) {
       const int rows = std::min(kPaintBandRows, image.height() - top);
-      painter.drawImage(QPoint(0, top), image, QRect(0, top, image.width(), rows));
+      painter.drawImage(QPointF(0, top / ratio), image, QRectF(0, top, image.width(), rows));
     }
   }
 
@@ -133,6 +148,34 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->setFixedSize(clientWidth, clientHeight);
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
+  scale_shown_ = form_->devicePixelRatioF();
+  if (QWindow* window = form_->windowHandle()) {
+    QObject::connect(window, &QWindow::screenChanged, tick_.get(), [this](QScreen* screen) {
+      WatchScreen(screen);
+      CheckScale();
+    });
+    WatchScreen(window->screen());
+  }
+}
+
+void TQtClockWindow::WatchScreen(QScreen* screen) {
+  QObject::disconnect(screen_dpi_);
+  if (screen == nullptr) return;
+  // A screen's ratio follows its logical dots per inch (Xft.dpi on X11). Checked from
+  // the loop: Qt emits this before every window has taken the new ratio.
+  screen_dpi_ = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, tick_.get(), [this] {
+    QTimer::singleShot(0, tick_.get(), [this] { CheckScale(); });
+  });
+}
+
+void TQtClockWindow::CheckScale() {
+  if (!form_) return;
+  const double ratio = form_->devicePixelRatioF();
+  if (ratio == scale_shown_) return;
+  scale_shown_ = ratio;
+  // Qt has already resized the native window: the logical size is fixed, so the device
+  // size follows the ratio.
+  route_.Deliver([](TFormEvents& events) { events.OnScaleChanged(); });
 }
 
 QWidget* TQtClockWindow::Widget() const {
@@ -150,14 +193,37 @@ TFormSize TQtClockWindow::Size() const {
   return {form_->width(), form_->height(), form_->width(), form_->height()};
 }
 
+TFormSize TQtClockWindow::DeviceSize() const {
+  if (!form_) return {};
+  const QSize size = DeviceSizeOf(*form_);
+  return {size.width(), size.height(), size.width(), size.height()};
+}
+
+double TQtClockWindow::Scale() const {
+  if (form_) return form_->devicePixelRatioF();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->devicePixelRatio() : 1.0;
+}
+
 void TQtClockWindow::SetEllipticRegion(const TRect& box) {
   if (!form_) return;
+  const QSize device = DeviceSizeOf(*form_);
+  const std::vector<TMaskSpan> spans = EllipseMaskSpans(box, device.width(), device.height());
+  // A box that covers no pixel keeps the whole rectangle, as a region that cannot be
+  // made does.
+  if (spans.empty()) return;
+  // On X11 the shape goes to the server in device pixels (see SetDeviceShape).
+  if (SetDeviceShape(*form_, spans)) return;
+  // Elsewhere Qt's mask, in logical pixels: each span widened to whole logical pixels.
+  const qreal ratio = form_->devicePixelRatioF();
   QRegion region;
-  for (const TMaskSpan& span : EllipseMaskSpans(box, form_->width(), form_->height())) {
-    region += QRect(span.Left, span.Y, span.Right - span.Left, 1);
+  for (const TMaskSpan& span : spans) {
+    const int y = static_cast<int>(std::floor(span.Y / ratio));
+    const int left = static_cast<int>(std::floor(span.Left / ratio));
+    const int right = static_cast<int>(std::ceil(span.Right / ratio));
+    region += QRect(left, y, right - left, 1);
   }
-  // Trap: setMask with an empty region removes the mask; a box that covers no pixel
-  // keeps the whole rectangle, as a region that cannot be made does.
+  // Trap: setMask with an empty region removes the mask.
   if (!region.isEmpty()) form_->setMask(region);
 }
 
@@ -220,6 +286,11 @@ void TQtClockWindow::Paint(QWidget& widget) noexcept {
   // can throw into Qt's paint event.
   TFormEvents* events = route_.Events();
   if (events == nullptr) return;
+  // A ratio that changed without a signal Qt 6.4 gives (a widget has no event for it
+  // yet): the shell hears of it right after this paint.
+  if (widget.devicePixelRatioF() != scale_shown_) {
+    QTimer::singleShot(0, tick_.get(), [this] { CheckScale(); });
+  }
   TWidgetPaintTarget target(widget);
   events->OnPaint(target);
 }

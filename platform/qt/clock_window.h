@@ -3,6 +3,8 @@
 // ticked by a one-shot precise timer.
 #pragma once
 
+#include <QMetaObject>
+
 #include <memory>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "platform/qt/event_route.h"
 
 class QIcon;
+class QScreen;
 class QTimer;
 class QWidget;
 
@@ -31,6 +34,10 @@ class TQtClockWindow {
   QWidget* Widget() const;
   THandle Handle() const;
   TFormSize Size() const;
+  // The size in device pixels, as Qt's backing store rounds it.
+  TFormSize DeviceSize() const;
+  // The window's device pixel ratio; before the window exists, the primary screen's.
+  double Scale() const;
   void SetEllipticRegion(const TRect& box);
   void Move(int left, int top);
   void Show();
@@ -47,13 +54,21 @@ class TQtClockWindow {
   void RightPressed();
   void CloseRequested();
   void Minimized();
+  // The window may now be at another device pixel ratio (another screen, or a new
+  // ratio of its own): tells the shell when it is.
+  void CheckScale();
 
  private:
+  // Follows the ratio of the screen the window is on, and of the next one.
+  void WatchScreen(QScreen* screen);
+
   TEventRoute& route_;
   TQtApplication& application_;
   TQtTray& tray_;
   std::unique_ptr<QTimer> tick_;
   std::unique_ptr<TClockWidget> form_;
+  double scale_shown_ = 0;  // the ratio the shell last heard of
+  QMetaObject::Connection screen_dpi_;
 };
 
 }  // namespace velmora::qt

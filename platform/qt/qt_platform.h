@@ -44,6 +44,8 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
                   int clientWidth, int clientHeight) override;
   THandle FormHandle() const override { return clock_window_.Handle(); }
   TFormSize FormSize() const override { return clock_window_.Size(); }
+  TFormSize FormDeviceSize() const override { return clock_window_.DeviceSize(); }
+  double FormScale() const override { return clock_window_.Scale(); }
   void SetFormEllipticRegion(const TRect& box) override { clock_window_.SetEllipticRegion(box); }
   void MoveForm(int left, int top) override { clock_window_.Move(left, top); }
   void ShowForm() override { clock_window_.Show(); }

@@ -12,6 +12,9 @@
 #if defined(VELMORA_HAVE_XCB)
 #include <xcb/xcb.h>
 #endif
+#if defined(VELMORA_HAVE_XCB_SHAPE)
+#include <xcb/shape.h>
+#endif
 
 namespace velmora::qt {
 
@@ -73,6 +76,40 @@ void MarkWindowStates(QWidget& widget) {
 #else
 
 void MarkWindowStates(QWidget& /*widget*/) {}
+
+#endif
+
+#if defined(VELMORA_HAVE_XCB_SHAPE)
+
+bool SetDeviceShape(QWidget& widget, const std::vector<TMaskSpan>& spans) {
+  // Trap: QWidget::setMask takes logical pixels and Qt scales each rectangle by the
+  // device pixel ratio, so at a ratio of 2 the circle's edge would step by two device
+  // pixels (and at 1.5 by one or two). Qt has no mask in device pixels; the X shape
+  // extension takes the rows as they are.
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);
+  if (shape == nullptr || shape->present == 0) return false;
+  std::vector<xcb_rectangle_t> rows;
+  rows.reserve(spans.size());
+  for (const TMaskSpan& span : spans) {
+    rows.push_back({static_cast<std::int16_t>(span.Left), static_cast<std::int16_t>(span.Y),
+                    static_cast<std::uint16_t>(span.Right - span.Left), 1});
+  }
+  // The spans run top to bottom, one per row: YX-banded, which saves the server a sort.
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                       static_cast<xcb_window_t>(widget.winId()), 0, 0,
+                       static_cast<std::uint32_t>(rows.size()), rows.data());
+  xcb_flush(c);
+  return true;
+}
+
+#else
+
+bool SetDeviceShape(QWidget& /*widget*/, const std::vector<TMaskSpan>& /*spans*/) {
+  return false;
+}
 
 #endif
 

@@ -1,5 +1,6 @@
 #include "platform/win32/application.h"
 
+#include "platform/win32/dpi.h"
 #include "platform/win32/text.h"
 
 namespace velmora::win32 {
@@ -11,13 +12,15 @@ constexpr int kShowDefault = SW_SHOWDEFAULT;
 
 TWin32Application::TWin32Application(TErrorReporter& reporter)
     : reporter_(reporter), instance_(GetModuleHandleW(nullptr)) {
-  // MAINICON holds an image drawn for each size from 16 to 48 pixels. Trap: LoadIconW
-  // only ever loads the system's large size, so the small icon (caption and tray) is
-  // asked for by size with LoadImageW.
+  // MAINICON holds an image drawn for each size a tray asks for at the usual scales.
+  // Trap: LoadIconW only ever loads the system's large size, so the small icon
+  // (caption and tray) is asked for by size with LoadImageW: the small icon metric at
+  // the dots per inch the taskbar draws at.
   icon_ = LoadIconW(instance_, L"MAINICON");
+  const UINT dpi = SystemDpi();
   small_icon_ = static_cast<HICON>(LoadImageW(instance_, L"MAINICON", IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXSMICON),
-                                              GetSystemMetrics(SM_CYSMICON), 0));
+                                              SystemMetricForDpi(SM_CXSMICON, dpi),
+                                              SystemMetricForDpi(SM_CYSMICON, dpi), 0));
   if (icon_ == nullptr) icon_ = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   class_ = std::make_unique<TWindowClass>(kApplicationClassName, icon_, small_icon_);
 

@@ -38,6 +38,43 @@ LRESULT CALLBACK CenteringProc(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+constexpr wchar_t kFitOldProc[] = L"VelmoraFitOldProc";
+
+// Lets a dialog be sized down to its monitor's work area. Trap: a file dialog the user
+// may size answers WM_GETMINMAXINFO with its first size as the least, and the system
+// holds even SetWindowPos to that, so a dialog made wider than a small screen at a
+// high scale could never be made to fit it.
+LRESULT CALLBACK FitProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  const auto old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kFitOldProc));
+  const LRESULT result = CallWindowProcW(old, hwnd, msg, wParam, lParam);
+  if (msg == WM_GETMINMAXINFO) {
+    auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+    const RECT area = WorkAreaOf(hwnd);
+    info->ptMinTrackSize.x = std::min<LONG>(info->ptMinTrackSize.x, area.right - area.left);
+    info->ptMinTrackSize.y = std::min<LONG>(info->ptMinTrackSize.y, area.bottom - area.top);
+  } else if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+    RemovePropW(hwnd, kFitOldProc);
+  }
+  return result;
+}
+
+// A box the user may size that is larger than the area is made the area's size.
+void ShrinkToArea(HWND box, const RECT& area, RECT& r) {
+  const int areaW = area.right - area.left;
+  const int areaH = area.bottom - area.top;
+  if (r.right - r.left <= areaW && r.bottom - r.top <= areaH) return;
+  if ((GetWindowLongPtrW(box, GWL_STYLE) & WS_THICKFRAME) == 0) return;
+  if (GetPropW(box, kFitOldProc) == nullptr) {
+    const LONG_PTR old = SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FitProc));
+    if (old == 0) return;
+    SetPropW(box, kFitOldProc, reinterpret_cast<HANDLE>(old));
+  }
+  SetWindowPos(box, nullptr, 0, 0, std::min<int>(r.right - r.left, areaW),
+               std::min<int>(r.bottom - r.top, areaH), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(box, &r);
+}
+
 }  // namespace
 
 RECT CenteredInside(const RECT& area, int width, int height) {
@@ -51,7 +88,10 @@ RECT CenteredInside(const RECT& area, int width, int height) {
 void PlaceOnClockScreen(HWND box, HWND clock) {
   RECT r{};
   if (!GetWindowRect(box, &r)) return;
-  const RECT place = CenteredInside(WorkAreaOf(clock), r.right - r.left, r.bottom - r.top);
+  const RECT area = WorkAreaOf(clock);
+  // At a high scale on a small screen a dialog may come out larger than the screen.
+  ShrinkToArea(box, area, r);
+  const RECT place = CenteredInside(area, r.right - r.left, r.bottom - r.top);
   SetWindowPos(box, nullptr, place.left, place.top, 0, 0,
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -13,7 +13,8 @@ namespace velmora::win32 {
 RECT CenteredInside(const RECT& area, int width, int height);
 
 // Moves `box` to the centre of the work area of the screen that holds `clock` (the
-// primary screen when there is no clock window yet), wholly inside that area.
+// primary screen when there is no clock window yet), wholly inside that area; a box
+// the user may size that is larger than the area is first made the area's size.
 void PlaceOnClockScreen(HWND box, HWND clock);
 
 // Moves `box` only as far as needed to lie wholly inside that work area: for a dialog

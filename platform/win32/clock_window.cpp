@@ -7,6 +7,7 @@
 #include "core/bitmap.h"
 #include "core/dib_pixels.h"
 #include "core/error.h"
+#include "platform/win32/dpi.h"
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/paint_scope.h"
@@ -102,14 +103,27 @@ TWin32ClockWindow::~TWin32ClockWindow() {
 void TWin32ClockWindow::Create(TFormEvents& events, const std::string& caption, int left, int top,
                                int clientWidth, int clientHeight) {
   events_ = &events;
+  design_width_ = clientWidth;
+  design_height_ = clientHeight;
   RECT r{0, 0, clientWidth, clientHeight};
   AdjustWindowRectEx(&r, kFormStyle, FALSE, kFormExStyle);
   // WS_POPUP rather than an overlapped window: CreateWindowExW raises an overlapped
   // window to the system's minimum tracking size, wider than this small clock.
   form_ = class_->Create(target_, kFormExStyle, Utf8ToWide(caption), kFormStyle, left, top,
                          r.right - r.left, r.bottom - r.top, application_.Handle());
-  // AdjustWindowRectEx knows the metrics, not the theme's actual frame; correct by
-  // what the window really got so the client area is exactly as asked.
+  // Only now is the monitor known, and with it the scale to draw at.
+  FitClient(WindowDpi(form_));
+}
+
+void TWin32ClockWindow::FitClient(UINT dpi) {
+  const int clientWidth = ScaleForDpi(design_width_, dpi);
+  const int clientHeight = ScaleForDpi(design_height_, dpi);
+  RECT r{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectForDpi(r, kFormStyle, kFormExStyle, dpi);
+  SetWindowPos(form_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The metrics are not the theme's actual frame; correct by what the window really
+  // got so the client area is exactly as asked.
   RECT client{};
   GetClientRect(form_, &client);
   if (client.right != clientWidth || client.bottom != clientHeight) {
@@ -127,6 +141,10 @@ TFormSize TWin32ClockWindow::Size() const {
   GetWindowRect(form_, &outer);
   GetClientRect(form_, &client);
   return {outer.right - outer.left, outer.bottom - outer.top, client.right, client.bottom};
+}
+
+double TWin32ClockWindow::Scale() const {
+  return static_cast<double>(WindowDpi(form_)) / kDefaultDpi;
 }
 
 void TWin32ClockWindow::SetEllipticRegion(const TRect& box) {
@@ -279,6 +297,19 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       // the application without its main window while the loop still runs.
       if (events_ != nullptr) events_->OnClose();
       return 0;
+    case WM_DPICHANGED: {
+      // Moved to a monitor of another scale, or the scale changed: the system's
+      // rectangle keeps the window under the pointer during a drag; the client area
+      // is then made exactly the design size at the new scale, and the shell cuts
+      // the circle again and recomposes.
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      FitClient(HIWORD(wParam));
+      if (events_ != nullptr) events_->OnScaleChanged();
+      return 0;
+    }
     case WM_DISPLAYCHANGE:
       // A monitor went or the screen shrank: neither the clock nor an open box may be
       // left partly off the screen, out of the user's reach. Trap: the monitors' work

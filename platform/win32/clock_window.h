@@ -41,6 +41,8 @@ class TWin32ClockWindow {
               int clientHeight);
   HWND Handle() const { return form_; }
   TFormSize Size() const;
+  // The monitor's dots per inch / 96.
+  double Scale() const;
   void SetEllipticRegion(const TRect& box);
   void Move(int left, int top);
   void Show();
@@ -57,6 +59,8 @@ class TWin32ClockWindow {
   void ReportEscapedError(const std::string& text) noexcept { reporter_.ReportEscapedError(text); }
 
  private:
+  // Sizes the window so its client area is the design size at `dpi`, exactly.
+  void FitClient(UINT dpi);
   void Paint(HWND hwnd);
   // The shell composes the face and puts it on `dc`; it reports its own failures.
   void PaintTo(HDC dc) noexcept;
@@ -72,6 +76,8 @@ class TWin32ClockWindow {
   TMethodTarget<TWin32ClockWindow, &TWin32ClockWindow::WindowProc> target_{*this};
   HWND form_ = nullptr;
   TFormEvents* events_ = nullptr;
+  int design_width_ = 0;  // the client size at 96 dpi
+  int design_height_ = 0;
   std::vector<std::uint32_t> dib_;  // the face in the blit's pixel order
 
   // The timer runs periodically with the last delay asked for; a re-arm that lands

@@ -141,6 +141,21 @@ void FocusFileName(HWND fileDialog) {
   if (name) SendMessageW(fileDialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(name), TRUE);
 }
 
+// A file dialog made narrower to fit a small screen moves its own controls but may leave
+// the panel's column as wide as before, reaching past the dialog's edge: the column is
+// cut back to the dialog's client area (its WM_SIZE lays the panel out again).
+void KeepPanelInside(HWND dlg) {
+  RECT parent{};
+  GetClientRect(GetParent(dlg), &parent);
+  RECT mine{};
+  GetWindowRect(dlg, &mine);
+  MapWindowPoints(nullptr, GetParent(dlg), reinterpret_cast<POINT*>(&mine), 2);
+  if (mine.right <= parent.right) return;
+  SetWindowPos(dlg, nullptr, 0, 0, std::max<int>(parent.right - mine.left, 1),
+               mine.bottom - mine.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LayoutPanel(dlg);
+}
+
 UINT_PTR HandleHookMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG: {
@@ -182,6 +197,7 @@ UINT_PTR HandleHookMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam)
           LayoutPanel(dlg);
           if (const TPreviewPanel* panel = PanelOf(dlg)) {
             PlaceOnClockScreen(GetParent(dlg), panel->clock);
+            KeepPanelInside(dlg);
           }
           PostMessageW(dlg, kFocusFileName, 0, 0);
           break;

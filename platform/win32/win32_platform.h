@@ -44,6 +44,9 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
                   int clientWidth, int clientHeight) override;
   THandle FormHandle() const override;
   TFormSize FormSize() const override { return clock_window_.Size(); }
+  // Aware of each monitor's scale, the window's coordinates are device pixels.
+  TFormSize FormDeviceSize() const override { return clock_window_.Size(); }
+  double FormScale() const override { return clock_window_.Scale(); }
   void SetFormEllipticRegion(const TRect& box) override { clock_window_.SetEllipticRegion(box); }
   void MoveForm(int left, int top) override { clock_window_.Move(left, top); }
   void ShowForm() override { clock_window_.Show(); }

@@ -399,15 +399,18 @@ def save_ppm(img, path):
         f.write(bytes(c for p in img.px for c in (p >> 16, (p >> 8) & 255, p & 255)))
 
 
-def inside_circle(x, y):
+def inside_circle(x, y, scale=1.0, centre=CENTRE):
     """Pixels well inside the face's circle: its edge is left to the shape checks."""
-    dx, dy = x + 0.5 - CENTRE[0], y + 0.5 - CENTRE[1]
-    return dx * dx + dy * dy <= 58.0 * 58.0
+    dx, dy = x + 0.5 - centre[0], y + 0.5 - centre[1]
+    r = 58.0 * scale
+    return dx * dx + dy * dy <= r * r
 
 
-def differences_in_circle(a, b):
+def differences_in_circle(a, b, scale=1.0):
+    # The circle's centre is the client area's (CENTRE at scale 1).
+    centre = (a.w // 2, a.h // 2)
     return [(x, y) for y in range(a.h) for x in range(a.w)
-            if inside_circle(x, y) and a.at(x, y) != b.at(x, y)]
+            if inside_circle(x, y, scale, centre) and a.at(x, y) != b.at(x, y)]
 
 
 def side_by_side(shot, face, path):
@@ -440,15 +443,15 @@ def wait_face_changes(x, y, count, timeout=10):
     return seen >= count
 
 
-def capture_fresh_face(x, y, timeout=5):
+def capture_fresh_face(x, y, timeout=5, size=(CLIENT_W, CLIENT_H)):
     """Waits for the face to change (the second hand moves), then captures it at once:
     right after a change the screen holds a face the clock has just painted in full.
     Returns the capture and the seconds whose face it can show."""
-    first = capture(x, y, CLIENT_W, CLIENT_H)
+    first = capture(x, y, *size)
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         before = datetime.datetime.now()
-        shot = capture(x, y, CLIENT_W, CLIENT_H)
+        shot = capture(x, y, *size)
         after = datetime.datetime.now()
         if shot != first:
             break
@@ -463,7 +466,7 @@ def capture_fresh_face(x, y, timeout=5):
     return shot, seconds
 
 
-def compare_with_face_tool(shot, seconds, face_tool, options, out_prefix):
+def compare_with_face_tool(shot, seconds, face_tool, options, out_prefix, scale=1.0):
     """Renders the face for each second with velmora-face and compares it with the
     capture inside the circle. Returns (ok, why); writes the closest face beside the
     capture when none agrees."""
@@ -475,7 +478,7 @@ def compare_with_face_tool(shot, seconds, face_tool, options, out_prefix):
         if done.returncode != 0:
             return False, f"velmora-face failed: {done.stderr.strip()}"
         face = load_ppm(path)
-        diffs = differences_in_circle(shot, face)
+        diffs = differences_in_circle(shot, face, scale)
         if best is None or len(diffs) < len(best[1]):
             best = (s, diffs, face)
         os.unlink(path)

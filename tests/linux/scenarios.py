@@ -10,6 +10,7 @@ GROUP: one of GROUPS or OTHER_GROUPS below.
 
 import argparse
 import errno
+import math
 import os
 import shlex
 import shutil
@@ -290,6 +291,9 @@ def group_session(a):
             d.wm_sync()
             r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
                     f"at {d.geometry(wid)[:2]}, want {(x, y)}")
+            # The window manager sets the state of a window it maps again a moment after
+            # the window shows.
+            d.wait_for(lambda: "_NET_WM_STATE_ABOVE" in d.window_state(wid), 3)
             state = d.window_state(wid)
             r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
                     state.strip())
@@ -1047,6 +1051,83 @@ def group_timezone(a):
     return run.finish()
 
 
+def device_extent(length, scale):
+    """A window side in device pixels, halves away from zero, as Qt rounds it."""
+    return int(math.floor(length * scale + 0.5))
+
+
+def set_xft_dpi(dpi):
+    # Only on the private display this run started (DISPLAY is that one here).
+    subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dpi}\n", text=True, check=True,
+                   timeout=20)
+
+
+def check_scaled_shape(r, wid, w, h, scale, what):
+    rects = d.shape_rectangles(wid)
+    if not r.check(f"{what}: window is cut to a shape", rects is not None, "no bounding shape"):
+        return
+    px = d.shape_pixels(rects)
+    rows = {}
+    for x, y in px:
+        lo, hi = rows.get(y, (x, x))
+        rows[y] = (min(lo, x), max(hi, x))
+    cx, cy, half = w // 2, h // 2, int(round(60 * scale))
+    centre = rows.get(cy)
+    r.check(f"{what}: the centre row is shown from {cx - half} to {cx + half - 1}",
+            centre == (cx - half, cx + half - 1), f"row {cy}: {centre}")
+    # Cut at device pixels the edge moves by single pixels from row to row; a mask in
+    # logical pixels at 2 would give each pair of rows the same span.
+    pairs = [(rows[y], rows[y + 1]) for y in range(0, h - 1, 2) if y in rows and y + 1 in rows]
+    differing = sum(1 for a, b in pairs if a != b)
+    r.check(f"{what}: the circle's edge steps by device pixels", differing >= len(pairs) // 4,
+            f"{differing} of {len(pairs)} row pairs differ")
+
+
+def group_scale(a):
+    """The face at display scales: Xft.dpi (what desktops set) and QT_SCALE_FACTOR."""
+    run = Run(a)
+    r = run.r
+    good = run.folder("scale", a.picture)
+    cases = [("Xft.dpi 144", 144, {}, 1.5), ("Xft.dpi 192", 192, {}, 2.0),
+             ("QT_SCALE_FACTOR 2", 96, {"QT_SCALE_FACTOR": "2"}, 2.0),
+             ("QT_SCALE_FACTOR 1.25", 96, {"QT_SCALE_FACTOR": "1.25"}, 1.25)]
+    try:
+        for what, dpi, extra, scale in cases:
+            set_xft_dpi(dpi)
+            env = dict(os.environ)
+            env.update(extra)
+            env.pop("QT_SCALE_FACTOR_ROUNDING_POLICY", None)  # Qt 6's own: pass-through
+            clock = run.start_clock(good, env)
+            w, h = device_extent(d.CLIENT_W, scale), device_extent(d.CLIENT_H, scale)
+            wid = clock.window_of_size(w, h, timeout=15)
+            if not r.check(f"{what}: the window is {w} x {h} device pixels", wid is not None,
+                           f"windows of the clock: {[d.geometry(x) for x in clock.windows()]}"):
+                clock.end()
+                continue
+            x, y = d.geometry(wid)[:2]
+            check_scaled_shape(r, wid, w, h, scale, what)
+            tag = "scale-" + what.replace(" ", "-").replace(".", "")
+            shot, seconds = d.capture_fresh_face(x, y, size=(w, h))
+            if shot is None:
+                r.check(f"{what}: face on screen equals velmora-face --scale {scale}", False,
+                        "the face did not change within 5 s")
+            else:
+                prefix = os.path.join(a.out, tag)
+                d.save_ppm(shot, prefix + "-screen.ppm")
+                ok, why = d.compare_with_face_tool(
+                    shot, seconds, a.face_tool,
+                    ["--picture", os.path.join(good, "aquarius.bmp"), "--scale", str(scale)],
+                    prefix, scale)
+                r.check(f"{what}: face on screen equals velmora-face --scale {scale}", ok, why)
+            clock.end()
+            clock.wait_exit(15)
+    except Exception as e:  # noqa: BLE001 - a scenario that breaks is a failure, not a crash
+        r.check("scale scenario ran to its end", False, repr(e))
+    finally:
+        set_xft_dpi(96)
+    return run.finish()
+
+
 # The groups scripts/test-linux.sh runs, in this order (it asks with --groups): a new
 # group is one function and one line here.
 GROUPS = {
@@ -1057,6 +1138,7 @@ GROUPS = {
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
     "timezone": group_timezone,
+    "scale": group_scale,
 }
 # Groups other scripts run: scripts/test-deb.sh the installed package.
 OTHER_GROUPS = {

@@ -33,6 +33,14 @@ void FakePlatform::PaintNow() {
   if (FormShown) Paint();
 }
 
+void FakePlatform::ChangeScale(double scale, TFormSize size) {
+  Calls.push_back("ChangeScale");
+  Scale = scale;
+  Size = size;
+  DeviceSize.reset();
+  Events->OnScaleChanged();
+}
+
 bool FakePlatform::Called(const std::string& call) const {
   return std::find(Calls.begin(), Calls.end(), call) != Calls.end();
 }
@@ -41,10 +49,13 @@ void FakePlatform::Paint() {
   class Screen final : public TPaintTarget {
    public:
     explicit Screen(FakePlatform& fake) : fake_(fake) {}
-    TPoint DeviceSize() const override { return {fake_.Size.ClientWidth, fake_.Size.ClientHeight}; }
+    TPoint DeviceSize() const override {
+      const TFormSize device = fake_.FormDeviceSize();
+      return {device.ClientWidth, device.ClientHeight};
+    }
     void Present(const TBitmap& surface) override {
-      EXPECT_EQ(surface.Width(), fake_.Size.ClientWidth);
-      EXPECT_EQ(surface.Height(), fake_.Size.ClientHeight);
+      EXPECT_EQ(surface.Width(), fake_.FormDeviceSize().ClientWidth);
+      EXPECT_EQ(surface.Height(), fake_.FormDeviceSize().ClientHeight);
       if (fake_.PresentError) throw EVelmoraError(*fake_.PresentError);
       fake_.LastFrame = surface;
     }

@@ -28,6 +28,11 @@ class FakePlatform final : public IPlatform {
   bool OtherInstanceRuns = false;
   int StartupShow = SW_SHOWNORMAL_CMD;
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
+  // The display scale of the window's monitor.
+  double Scale = 1.0;
+  // Set: the window's sizes in device pixels differ from its window coordinates (as on
+  // Qt, where those are logical pixels); unset, both are Size (as on Windows).
+  std::optional<TFormSize> DeviceSize;
   TPoint Desktop{1920, 1080};
   TPoint Cursor{1700, 1050};
   bool NotifyAddSucceeds = true;          // false: no notification area, every add refused
@@ -98,6 +103,10 @@ class FakePlatform final : public IPlatform {
   void BackendRetriesTimer();
   // The paint the system sends for an invalidated or uncovered window.
   void PaintNow();
+  // The window moves to a monitor of scale `scale`, or the scale changes, and the
+  // system gives it `size` (window coordinates and device pixels alike): the clock is
+  // told after the window has its new size.
+  void ChangeScale(double scale, TFormSize size);
   bool Called(const std::string& call) const;
 
   // ---- IPlatform
@@ -116,6 +125,8 @@ class FakePlatform final : public IPlatform {
                   int clientWidth, int clientHeight) override;
   THandle FormHandle() const override { return FakeFormHandle; }
   TFormSize FormSize() const override { return Size; }
+  TFormSize FormDeviceSize() const override { return DeviceSize.value_or(Size); }
+  double FormScale() const override { return Scale; }
   void SetFormEllipticRegion(const TRect& box) override;
   void MoveForm(int left, int top) override;
   void ShowForm() override;

@@ -83,17 +83,18 @@ std::optional<Image> LoadPpm(const std::wstring& path) {
   return img;
 }
 
-bool InsideCircle(int x, int y) {
-  const double dx = x + 0.5 - 61.0;
-  const double dy = y + 0.5 - 58.0;
-  return dx * dx + dy * dy <= 58.0 * 58.0;
+bool InsideCircle(int x, int y, int w, int h) {
+  const double dx = x + 0.5 - w / 2;
+  const double dy = y + 0.5 - h / 2;
+  const double r = 58.0 * w / 123.0;
+  return dx * dx + dy * dy <= r * r;
 }
 
 Diff CompareInCircle(const Image& a, const Image& b) {
   Diff d;
   for (int y = 0; y < a.h; ++y) {
     for (int x = 0; x < a.w; ++x) {
-      if (!InsideCircle(x, y) || a.At(x, y) == b.At(x, y)) continue;
+      if (!InsideCircle(x, y, a.w, a.h) || a.At(x, y) == b.At(x, y)) continue;
       if (++d.count <= 5) {
         d.first += Fmt(" (%d,%d) screen %06X face %06X;", x, y, a.At(x, y), b.At(x, y));
       }

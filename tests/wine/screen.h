@@ -35,7 +35,9 @@ std::optional<Image> LoadPpm(const std::wstring& path);
 // Inside the clock's circle, kept two pixels clear of its edge, whose exact pixels are
 // the platform's rendering of the ellipse. The circle's box in client coordinates runs
 // from (1,-2) to (121,118), right and bottom excluded.
-bool InsideCircle(int x, int y);
+// Inside the face's circle, well clear of its edge, for a client area of w x h (the
+// design size times the scale): centred on the client area, radius 58 times the scale.
+bool InsideCircle(int x, int y, int w = 123, int h = 117);
 
 struct Diff {
   int count = 0;

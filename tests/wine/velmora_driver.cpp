@@ -623,7 +623,9 @@ int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
   for (int y = 0; y < shot->h; ++y) {
     for (int x = 0; x < shot->w; ++x) {
       const std::uint32_t a = shot->At(x, y), f = best_face->At(x, y);
-      const std::uint32_t d = !InsideCircle(x, y) ? 0u : a != f ? 0xFF0000u : (a >> 2) & 0x3F3F3Fu;
+      const std::uint32_t d = !InsideCircle(x, y, shot->w, shot->h) ? 0u
+                              : a != f                              ? 0xFF0000u
+                                                                    : (a >> 2) & 0x3F3F3Fu;
       const size_t row = static_cast<size_t>(y) * static_cast<size_t>(panels.w);
       panels.px[row + static_cast<size_t>(x)] = a;
       panels.px[row + static_cast<size_t>(x + shot->w + gap)] = f;
@@ -1142,12 +1144,104 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
+// The clock at the prefix's display scale (its LogPixels): the client area the design
+// size times the scale, cut to the circle of 60 times the scale on its centre, and the
+// face captured for the comparison. On a 1024 x 768 screen, every dialog and box of the
+// menu must lie wholly inside it as well.
+int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
+          const std::wstring& capture_path, const std::wstring& times_path) {
+  const std::string at = Fmt("%d dpi: ", dpi);
+  g_prefix = at;
+  HDC screen = GetDC(nullptr);
+  const int have = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  Check("the prefix runs at that scale", have == dpi, Fmt("%d dpi", have));
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  const int want_w = MulDiv(kClientW, dpi, 96);
+  const int want_h = MulDiv(kClientH, dpi, 96);
+  RECT client{};
+  GetClientRect(clock, &client);
+  Check(Fmt("client area is %d x %d", want_w, want_h).c_str(),
+        client.right == want_w && client.bottom == want_h,
+        Fmt("%ld x %ld", client.right, client.bottom));
+  {
+    RECT w{};
+    GetWindowRect(clock, &w);
+    POINT origin{0, 0};
+    ClientToScreen(clock, &origin);
+    const int half = static_cast<int>(std::lrint(60.0 * dpi / 96.0));
+    const int cx = origin.x - w.left + client.right / 2;
+    const int cy = origin.y - w.top + client.bottom / 2;
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    const int kind = GetWindowRgn(clock, rgn);
+    HRGN want = CreateEllipticRgn(cx - half, cy - half, cx + half, cy + half);
+    RECT box{};
+    GetRgnBox(rgn, &box);
+    HRGN diff = CreateRectRgn(0, 0, 0, 0);
+    const bool same = kind != ERROR && CombineRgn(diff, rgn, want, RGN_XOR) == NULLREGION;
+    DeleteObject(diff);
+    DeleteObject(want);
+    DeleteObject(rgn);
+    Check(Fmt("window region is the circle of radius %d on the client centre", half).c_str(), same,
+          kind == ERROR ? std::string("no window region") : "region box " + RectText(box));
+  }
+  CaptureFace(clock, capture_path, times_path);
+
+  if (GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768) {
+    HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+    if (Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) {
+      const std::string placed = InsideScreen(dlg);
+      Check("colour dialog lies on the 1024 x 768 screen", placed.empty(), placed);
+      PressButton(dlg, kColorDefineCustom);
+      WaitFor([&] { return IsWindowVisible(GetDlgItem(dlg, kColorGreen)) != FALSE; }, 5000);
+      const std::string full = InsideScreen(dlg);
+      Check("colour dialog in its full form lies on the screen", full.empty(), full);
+      PressButton(dlg, IDCANCEL);
+      WaitGone(dlg);
+    }
+    dlg = OpenDialogFromMenu(pid, clock, 1);
+    if (Check("background opens the picture dialog", dlg != nullptr, "no dialog")) {
+      const std::string placed = InsideScreen(dlg);
+      Check("picture dialog lies on the 1024 x 768 screen", placed.empty(), placed);
+      HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
+      HWND larger = FindChild(dlg, kPreviewLargeButton, L"Button");
+      const std::string panel = !size_line || !larger
+                                    ? std::string("no preview panel")
+                                    : InsideScreen(size_line) + InsideScreen(larger);
+      Check("the preview and \"Show larger\" lie on the screen", panel.empty(), panel);
+      PressButton(dlg, IDCANCEL);
+      WaitGone(dlg);
+    }
+    HWND menu = OpenTrayMenu(pid, clock);
+    Check("the tray menu opens after the dialogs", menu != nullptr, "no menu");
+    if (menu) ChooseMenuItem(pid, menu, 2);
+    HWND box = WaitBox(pid, L"Velmora");
+    if (Check("About opens a box", box != nullptr,
+              "no box; windows: " + WindowList(TopLevelWindows(pid, true)))) {
+      const std::string placed = InsideScreen(box);
+      Check("About box lies on the screen", placed.empty(), placed);
+      DismissBox(pid, box);
+    }
+  }
+
+  HWND menu = OpenTrayMenu(pid, clock);
+  if (menu) ChooseMenuItem(pid, menu, 4);
+  const auto code = clock_proc.WaitExit();
+  Check("Exit ends with exit code 0", code == 0u,
+        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return 0;
+}
+
 int Usage() {
   std::fprintf(
       stderr,
       "usage: velmora_driver "
       "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-      "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|menuafterbox ...\n");
+      "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|menuafterbox|scale ...\n");
   return 100;
 }
 
@@ -1207,6 +1301,11 @@ int main(int argc, char** argv) {
   } else if (mode == "screenshrink" && argc == 4) {
     g_prefix = "screen shrinks: ";
     ScreenShrink(arg(2), arg(3));
+  } else if (mode == "scale" && argc == 7) {
+    // Device pixels, as the clock sees them: an unaware driver would get its sizes
+    // scaled back to 96 dpi.
+    SetProcessDPIAware();
+    Scale(arg(2), arg(3), std::atoi(argv[4]), arg(5), arg(6));
   } else if (mode == "menuafterbox" && argc == 5) {
     MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "compare" && argc >= 5) {
