@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
 # of them are already there.
-# Usage: scripts/setup.sh [native|windows|linux|linux-test|package|bench|all]
-# (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
+# Usage: scripts/setup.sh [native|windows|linux|linux-test|linux-desktops|package|bench|all]
+# (bench: the peers bench/decode.sh compares the bitmap reader with; linux-desktops: KDE
+# Plasma and GNOME Shell for the Linux tests' plasma and gnome groups; neither is part of
+# all)
 set -euo pipefail
 
 what=${1:-all}
@@ -21,17 +23,23 @@ bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # client for playing the panel, an X client for reading the screen and window shapes, an
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
 # dependencies and libpng for its PNG icons.
-linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland)
+linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
+            xfce4-panel xfwm4 lxqt-panel tint2 xserver-xephyr weston)
+# The largest real desktops the Linux tests can run the clock in (about 500 packages):
+# KDE Plasma's panel with kwin_x11, GNOME Shell with the AppIndicator extension.
+linux_desktops=(plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   linux) wanted=("${linux[@]}") ;;
   linux-test) wanted=("${linux[@]}" "${linux_test[@]}") ;;
+  linux-desktops) wanted=("${linux_desktops[@]}") ;;
   package) wanted=("${package[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${linux_test[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|all]" >&2; exit 64 ;;
+  *) echo "usage: $0 [native|windows|linux|linux-test|linux-desktops|package|bench|all]" >&2
+     exit 64 ;;
 esac
 
 missing=()

@@ -6,12 +6,17 @@
 #
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_LINUX_EXE=... VELMORA_FACE=... scripts/test-linux.sh
-# and VELMORA_LINUX_ONLY="session dialogs" runs only the named groups.
+# and VELMORA_LINUX_ONLY="session dialogs" runs only the named groups. The groups xfce,
+# lxqt, tint2, screen and wayland run the clock in real desktops, each on a display of
+# its own; plasma and gnome (KDE Plasma, GNOME Shell) run only when named, since their
+# packages are many (scripts/setup.sh linux-desktops) and they start slowly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/setup.sh linux-test >/dev/null
+named() { [[ " ${VELMORA_LINUX_ONLY:-} " == *" $1 "* ]]; }
+if named plasma || named gnome; then scripts/setup.sh linux-desktops >/dev/null; fi
 
 fail_early() {
   echo "test-linux: $1" >&2
@@ -68,10 +73,10 @@ wanted() { [ -z "${VELMORA_LINUX_ONLY:-}" ] || [[ " $VELMORA_LINUX_ONLY " == *" 
 # Runs one group of scenarios; its PASS/FAIL lines count, and a group that dies without
 # reporting a failure counts as one. Debian's python3 has the D-Bus and X modules.
 run_group() {
-  local group=$1 out rc=0 t0=$SECONDS p f
+  local group=$1 limit=${2:-300} out rc=0 t0=$SECONDS p f
   wanted "$group" || return 0
   echo "==> $group"
-  out=$(timeout 300 /usr/bin/python3 tests/linux/scenarios.py "$group" --exe "$exe" \
+  out=$(timeout "$limit" /usr/bin/python3 tests/linux/scenarios.py "$group" --exe "$exe" \
           --face-tool "$face_tool" --picture "$picture" --fixtures "$root/tests/wine/fixtures" \
           --work "$state/work" --out "$state/out" 2>>"$state/scenarios.stderr") || rc=$?
   printf '%s\n' "$out" | tee -a "$log"
@@ -92,6 +97,13 @@ run_group xembed
 run_group notray
 run_group startup-errors
 run_group nodisplay
+run_group xfce 420
+run_group lxqt
+run_group tint2
+run_group screen
+run_group wayland
+if named plasma; then run_group plasma 600; fi
+if named gnome; then run_group gnome 600; fi
 
 echo "test-linux: $(( $(date +%s) - start )) s; log $log, captures in $state/out"
 echo "$passed passed, $failed failed"

@@ -4,7 +4,8 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
-GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed.
+GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed, and the
+real desktops of desktop_scenarios.py.
 """
 
 import argparse
@@ -15,6 +16,7 @@ import sys
 import time
 
 import desktop as d
+from desktop_scenarios import GROUPS as DESKTOP_GROUPS
 from panel import Panel
 
 CAPTIONS = ["指针颜色", "时针背景", "关\u3000\u3000于", "显\u3000\u3000示", "退\u3000\u3000出"]
@@ -857,6 +859,8 @@ GROUPS = {
     "nodisplay": group_nodisplay,
     "installed": group_installed,
 }
+# The real desktops, each on a display of its own.
+GROUPS.update(DESKTOP_GROUPS)
 
 
 def main():
