@@ -18,25 +18,21 @@ TQtPlatform::TQtPlatform() : icon_(QStringLiteral(":/velmora/velmora.ico")) {
   tick_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&tick_, &QTimer::timeout, [this] {
     if (events_ != nullptr) Dispatch([this] { events_->OnTimer(); });
+    CheckTrayStillThere();
   });
-  tray_click_.setSingleShot(true);
-  QObject::connect(&tray_click_, &QTimer::timeout, [this] { QueueTrayCallback(TrayLButtonDown); });
   tray_poll_.setInterval(kTrayPollMs);
-  QObject::connect(&tray_poll_, &QTimer::timeout, [this] {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    tray_poll_.stop();
-    // The shell adds its icon again, as after a new taskbar on Windows.
-    if (events_ != nullptr && !terminated_) Dispatch([this] { events_->OnTaskbarCreated(); });
-  });
+  QObject::connect(&tray_poll_, &QTimer::timeout, [this] { LookForTray(); });
 }
 
 TQtPlatform::~TQtPlatform() {
   // The shell's form object is gone by now: nothing may reach it any more.
   events_ = nullptr;
   tick_.stop();
-  tray_click_.stop();
   tray_poll_.stop();
+  tray_watcher_.reset();
   tray_.reset();
+  menu_.reset();
+  menu_press_filter_.reset();
   form_.reset();
 }
 
@@ -77,7 +73,6 @@ void TQtPlatform::ProcessMessages() {
 
 void TQtPlatform::Terminate() {
   terminated_ = true;
-  tray_click_.stop();
   tray_poll_.stop();
   QCoreApplication::exit(0);
 }

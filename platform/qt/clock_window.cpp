@@ -2,7 +2,9 @@
 // paints, and the one-shot tick.
 #include "platform/qt/clock_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include "platform/qt/qt_image.h"
 #include "platform/qt/qt_platform.h"
 #include "platform/qt/window_shape.h"
+#include "platform/qt/work_area.h"
 #include "platform/qt/x11_window_state.h"
 
 namespace velmora::qt {
@@ -32,10 +35,11 @@ constexpr int kPaintBandRows = 64;
 // ---------------------------------------------------------------- the widget
 
 TClockWidget::TClockWidget(TQtPlatform& platform)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                           Qt::WindowDoesNotAcceptFocus),
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       platform_(platform) {
-  // A clock must not take the keyboard from the window the user is typing in.
+  // A clock must not take the keyboard from the window the user is typing in when it
+  // comes up; a click on it does give it the focus, so that the window manager's keys
+  // (Alt+F4) act on the clock the user clicked, not on the window behind.
   setAttribute(Qt::WA_ShowWithoutActivating);
   // Every paint covers the whole client area: no background erase, no flicker.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -49,9 +53,11 @@ void TClockWidget::paintEvent(QPaintEvent* /*event*/) {
 
 void TClockWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    // The window manager's (or compositor's) own move: the window follows the pointer
-    // until the button is released, as a caption drag does.
-    if (QWindow* window = windowHandle()) window->startSystemMove();
+    pressed_ = true;
+    press_at_ = event->globalPosition().toPoint();
+    // Qt's activation is the request a window manager grants for a click
+    // (_NET_ACTIVE_WINDOW on X11).
+    activateWindow();
     event->accept();
   } else if (event->button() == Qt::RightButton) {
     platform_.FaceRightPressed();
@@ -59,6 +65,30 @@ void TClockWidget::mousePressEvent(QMouseEvent* event) {
   } else {
     QWidget::mousePressEvent(event);
   }
+}
+
+void TClockWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  pressed_ = false;
+  // Trap: a system move started on the press goes on after a release that came with
+  // it (a quick click, as tools make), in xfwm4 and openbox, until the next click. It
+  // starts on the first motion with the button held instead. The window manager moves
+  // the window from where the pointer is now: the way it came since the press is made
+  // up first, so the face keeps the point that was pressed under the pointer.
+  const QPoint travelled = event->globalPosition().toPoint() - press_at_;
+  if (!travelled.isNull() && QGuiApplication::platformName() == QLatin1String("xcb")) {
+    move(pos() + travelled);
+  }
+  if (QWindow* window = windowHandle()) window->startSystemMove();
+  event->accept();
+}
+
+void TClockWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) pressed_ = false;
+  QWidget::mouseReleaseEvent(event);
 }
 
 void TClockWidget::closeEvent(QCloseEvent* event) {
@@ -83,6 +113,53 @@ void TQtPlatform::CreateForm(TFormEvents& events, const std::string& caption, in
   form_->setFixedSize(clientWidth, clientHeight);
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
+  WatchScreens();
+}
+
+void TQtPlatform::WatchScreens() {
+  const auto watch = [this](QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, &tick_, [this] { ScreensChanged(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, &tick_,
+                     [this] { ScreensChanged(); });
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, &tick_, [this, watch](QScreen* screen) {
+    watch(screen);
+    ScreensChanged();
+  });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, &tick_, [this] { ScreensChanged(); });
+}
+
+void TQtPlatform::ScreensChanged() {
+  // One look once the changes of a moment are all in: a screen's size and its work area
+  // come one after the other.
+  if (screens_changed_) return;
+  screens_changed_ = true;
+  QTimer::singleShot(0, &tick_, [this] {
+    screens_changed_ = false;
+    KeepWindowsOnScreens();
+  });
+}
+
+void TQtPlatform::KeepWindowsOnScreens() {
+  // A Wayland client cannot place its windows: the compositor keeps them on screen.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  std::vector<TRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect a = screen->availableGeometry();
+    areas.push_back({a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    // The clock, also while it is hidden in the tray (it comes back where it was), and
+    // the boxes and dialogs that are open; not menus, which close on their own.
+    const bool clock = window == form_.get();
+    if (!clock && !(window->isVisible() && qobject_cast<QDialog*>(window) != nullptr)) continue;
+    const QRect frame = window->frameGeometry();
+    const TPoint place = KeepInsideWorkAreas(
+        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
+        areas);
+    if (place.X != frame.left() || place.Y != frame.top()) window->move(place.X, place.Y);
+  }
 }
 
 THandle TQtPlatform::FormHandle() const {
@@ -123,6 +200,13 @@ void TQtPlatform::ShowForm() {
   if (!form_->isVisible()) {
     MarkSkipTaskbar(*form_);
     form_->show();
+    ClearDemandsAttention(*form_);
+  } else if (QWindow* window = form_->windowHandle(); window != nullptr && !window->isExposed()) {
+    // Shown as far as Qt knows, yet off the screen: unmapped by the window manager's
+    // show desktop, or on another workspace. An activation request is what window
+    // managers grant for that: it ends show-desktop mode (openbox, xfwm4) and brings
+    // the window to the current workspace.
+    RequestActivation(*form_);
   }
   form_->raise();
 }
@@ -178,8 +262,15 @@ void TQtPlatform::FacePaint(QWidget& widget) {
   if (surface.Empty()) return;
   // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in memory
   // as red, green, blue, then a zero byte, Qt's RGBX8888 order.
-  // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format through
-  // a conversion that sets the alpha itself, and the X11 window has no alpha to show.
+  // Trap: Qt asks for 0xff in the fourth byte of RGBX8888. X11 windows have no alpha
+  // and never show the zero, but a backing store with alpha (every Wayland window's)
+  // takes it as the alpha: the face comes out transparent, a blank rectangle. The
+  // surface is filled afresh at every paint, so its pixels are made opaque here.
+  for (int y = 0; y < surface.Height(); ++y) {
+    for (TColor* p = surface.Row(y); p != surface.Row(y) + surface.Width(); ++p) {
+      *p |= 0xFF000000U;
+    }
+  }
   static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
   const QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(),
                      surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),

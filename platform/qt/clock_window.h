@@ -1,7 +1,8 @@
-// The round clock window: frameless, always on top, without a taskbar entry, never
-// taking the focus, moved by pressing on its face.
+// The round clock window: frameless, always on top, without a taskbar entry, taking the
+// focus only when clicked, moved by dragging its face.
 #pragma once
 
+#include <QPoint>
 #include <QWidget>
 
 namespace velmora::qt {
@@ -15,11 +16,15 @@ class TClockWidget final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
   TQtPlatform& platform_;
+  bool pressed_ = false;  // the left button went down on the face and is still down
+  QPoint press_at_;       // where, on the screen
 };
 
 }  // namespace velmora::qt

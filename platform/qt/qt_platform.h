@@ -3,8 +3,11 @@
 // menu, the boxes and dialogs. One file per role implements the matching part.
 #pragma once
 
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -26,9 +29,25 @@ class QWidget;
 namespace velmora::qt {
 
 class TClockWidget;
+class TQtPlatform;
+
+// Watches the press that closes the menu an icon click opened: with the menu up, the
+// second press of a double click on an XEmbed icon lands on the menu, not on the icon.
+class TMenuPressFilter final : public QObject {
+ public:
+  explicit TMenuPressFilter(TQtPlatform& platform) : platform_(platform) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TQtPlatform& platform_;
+};
 
 // How often the clock looks for a tray while it has none to put its icon in.
 inline constexpr int kTrayPollMs = 3000;
+// Every how many ticks the clock looks whether its XEmbed tray is still there.
+inline constexpr int kTrayCheckTicks = 3;
 
 class TQtPlatform final : public IPlatform {
  public:
@@ -89,15 +108,32 @@ class TQtPlatform final : public IPlatform {
   void FaceCloseRequested();
   void FaceMinimized();
 
+  // ---- what the tray reports (tray.cpp)
+  // A press on the icon, or one that closes the menu a press on it opened: true when
+  // it is the second press of a double click, which closes that menu and shows the
+  // clock.
+  bool TraySecondPress(QPoint at);
+
  private:
   // Runs one event of the shell's; whatever escapes it is reported in the error box.
   template <class F>
   void Dispatch(F&& f);
+  enum class TTrayKind { None, StatusNotifier, XEmbed };
   void QueueTrayCallback(std::uint32_t code);
   void TrayActivated(QSystemTrayIcon::ActivationReason reason);
+  void TrayFirstPress(QPoint at);
+  void HostMenuShown();
+  TTrayKind TrayNow() const;
+  void WatchTray();
+  void CheckTrayStillThere();
+  void TrayGone();
+  void LookForTray();
   void BuildMenu(const std::vector<std::string>& captions);
   bool TrayShown() const;
   QWidget* DialogParent() const;
+  void WatchScreens();
+  void ScreensChanged();
+  void KeepWindowsOnScreens();
   void RunErrorBox(const std::string& text);
 
   friend class TModalGuard;
@@ -108,18 +144,27 @@ class TQtPlatform final : public IPlatform {
   std::unique_ptr<TClockWidget> form_;
   QTimer tick_;
   QTimer tray_poll_;
-  QTimer tray_click_;  // a click on the icon waits here to see if a second one follows
   QIcon icon_;
   TBitmap face_surface_;  // kept from one paint to the next
   std::unique_ptr<QMenu> menu_;
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
+  TTrayKind tray_kind_ = TTrayKind::None;  // the protocol Qt chose for the icon
+  bool tray_present_ = false;              // the icon is in a tray that is there
+  int ticks_since_tray_check_ = 0;
+  std::unique_ptr<QDBusServiceWatcher> tray_watcher_;
+  std::unique_ptr<TMenuPressFilter> menu_press_filter_;
+  QElapsedTimer first_press_;  // the first press of a possible double click on the icon
+  QPoint first_press_at_;
+  QElapsedTimer after_double_;  // the double click just handled
+  bool own_menu_open_ = false;  // the menu is up on the screen as the clock's own popup
   std::string tray_tip_;
   QPointer<QWidget> modal_;  // the innermost box or dialog that is open
   bool minimized_ = false;
   bool terminated_ = false;
   bool painting_ = false;
   bool paint_error_open_ = false;
+  bool screens_changed_ = false;  // a look at the windows' places is queued
 };
 
 // Marks `widget` as the open box or dialog while it lives, so a tray click raises it

@@ -63,9 +63,66 @@ void MarkSkipTaskbar(QWidget& widget) {
   xcb_flush(c);
 }
 
+// Sends a window manager request about `window` to the root window, where the window
+// manager listens.
+void SendRootMessage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
+                     const std::array<std::uint32_t, 5>& data) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr || type == XCB_ATOM_NONE) return;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  std::copy(data.begin(), data.end(), message.data.data32);
+  xcb_send_event(c, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+void ClearDemandsAttention(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr || !widget.isVisible()) return;
+  xcb_connection_t* c = x11->connection();
+  const xcb_atom_t attention = InternAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
+  if (attention == XCB_ATOM_NONE) return;
+  // _NET_WM_STATE_REMOVE (0), the state, no second state, source 1 (an application).
+  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), InternAtom(c, "_NET_WM_STATE"),
+                  {0, attention, 0, 1, 0});
+}
+
+void RequestActivation(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  // Source 2 (a direct user action: the user chose Show), the current time, no window
+  // of ours active.
+  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), InternAtom(c, "_NET_ACTIVE_WINDOW"),
+                  {2, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+bool XEmbedTrayOwned() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  // Screen 0: one X screen spans every monitor on today's displays (RandR), and it is
+  // the one Qt's windows are on.
+  const xcb_atom_t selection = InternAtom(c, "_NET_SYSTEM_TRAY_S0");
+  if (selection == XCB_ATOM_NONE) return false;
+  const XcbReply<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+  return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 #else
 
 void MarkSkipTaskbar(QWidget& /*widget*/) {}
+void ClearDemandsAttention(QWidget& /*widget*/) {}
+void RequestActivation(QWidget& /*widget*/) {}
+bool XEmbedTrayOwned() {
+  return false;
+}
 
 #endif
 

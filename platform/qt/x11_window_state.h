@@ -1,4 +1,6 @@
-// The one window hint Qt has no API for: keeping the clock out of taskbars and pagers.
+// What Qt has no API for on X11: keeping the clock out of taskbars and pagers, taking
+// back a window manager's "demands attention" mark, and asking whether an XEmbed tray
+// is there without fixing Qt's choice of tray protocol.
 #pragma once
 
 class QWidget;
@@ -9,5 +11,24 @@ namespace velmora::qt {
 // Only for a window that is not shown (the window manager reads the state when it maps
 // the window, and drops it when the window is withdrawn); does nothing off X11.
 void MarkSkipTaskbar(QWidget& widget);
+
+// Asks the window manager to drop _NET_WM_STATE_DEMANDS_ATTENTION from a shown window.
+// KWin sets it on a new window it was asked not to activate (Qt's user time of 0 for a
+// window shown without activating), so the clock would blink in the taskbar from its
+// first show. Does nothing off X11.
+void ClearDemandsAttention(QWidget& widget);
+
+// Asks the window manager to bring a window back and activate it (_NET_ACTIVE_WINDOW,
+// as a pager or a user's direct action does): it ends show-desktop mode, brings the
+// window to the current workspace and maps it again. Trap: QWidget::activateWindow()
+// only notes the wish for a window the window manager unmapped, until it is mapped
+// again, which it never is. Does nothing off X11.
+void RequestActivation(QWidget& widget);
+
+// True when an XEmbed system tray owns the _NET_SYSTEM_TRAY_S<screen> selection on X11.
+// Trap: QSystemTrayIcon::isSystemTrayAvailable() would answer too, but its first call
+// fixes for the whole process whether Qt uses a status-notifier host, so a panel that
+// registers one later would never get the icon.
+bool XEmbedTrayOwned();
 
 }  // namespace velmora::qt

@@ -59,7 +59,10 @@ class Scene:
         self.clocks = []
 
     def icon(self, timeout=20):
-        return self.dt.find_icon(self.icon_region, timeout)
+        found = self.dt.find_icon(self.icon_region, timeout)
+        if found is None:
+            self.screenshot("no-icon")
+        return found
 
     def finish(self):
         self.end_clocks()
@@ -422,7 +425,9 @@ def group_tint2(a):
 
 def group_plasma(a):
     s = Scene(a, "plasma")
-    s.icon_region = (0, 800 - 60, 1280, 60)
+    # The system tray, at the right of the bottom panel (the task manager at its left
+    # shows launchers in all colours).
+    s.icon_region = (800, 800 - 60, 480, 60)
 
     def body():
         if not shutil.which("plasmashell") or not shutil.which("kwin_x11"):
@@ -472,16 +477,16 @@ def group_gnome(a):
             if not s.check("the top bar shows the clock's icon", icon is not None, "not found"):
                 return
             # The extension opens the exported menu itself on a click; a double click
-            # must neither leave it nor bring the clock's own menu after it.
-            if not hide_to_tray(s, wid):
-                # GNOME does not minimise on request: a hidden clock comes from Exit's
-                # neighbour, show desktop, instead.
-                pass
+            # must not bring the clock's own menu after it. (GNOME does not minimise
+            # on request, so the clock stays shown here.)
             click_at(*icon, repeat=2)
             time.sleep(1.5)
             left = popups(clock, wid)
             s.check("a double click on the icon opens no menu of the clock's own", not left,
                     f"open: {[d.geometry(w) for w in left]}")
+            s.check("after the double click the clock shows", d.viewable(wid), "hidden")
+            d.key("Escape")
+            time.sleep(0.5)
             d.key("Escape")
 
     return run_scenes(s, body)

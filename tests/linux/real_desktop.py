@@ -272,7 +272,15 @@ class Desktop:
         return self._window_manager("kwin_x11", ["kwin_x11", "--replace"], 60, KDE_ENV)
 
     def plasmashell(self):
-        return self.spawn("plasmashell", ["plasmashell", "--no-respawn"], env=KDE_ENV)
+        """Plasma's shell as a session starts it: kded5 first, which holds the
+        status-notifier watcher the panel's tray registers its host with, then the shell,
+        then xembedsniproxy, which shows XEmbed icons as items."""
+        if not any(name == "kded5" and proc.poll() is None for name, proc, _ in self.procs):
+            self.spawn("kded5", ["kded5"], env=KDE_ENV)
+        shell = self.spawn("plasmashell", ["plasmashell", "--no-respawn"], env=KDE_ENV)
+        _wait(self.sni_host, 90, step=0.5)
+        self.spawn("xembedsniproxy", ["xembedsniproxy"], env=KDE_ENV)
+        return shell
 
     def gnome_shell(self):
         """GNOME Shell with the AppIndicator extension. It needs a system bus: a second
