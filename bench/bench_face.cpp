@@ -8,6 +8,7 @@
 
 #include "clock/dial.h"
 #include "clock/face.h"
+#include "clock/geometry.h"
 
 namespace velmora {
 namespace {
@@ -68,16 +69,20 @@ BENCHMARK(BM_MemcpySurface);
 
 // Composing beside a memcpy of the same surface, in alternating batches within one run,
 // so the machine's load weighs on both alike. The counter compose_vs_memcpy is the
-// ratio of the fastest batch of each: the figure the face's cost is judged by.
+// ratio of the fastest batch of each: the figure the face's cost is judged by, at each
+// display scale (the argument, in percent), against the copy of that scale's surface.
 void BM_ComposeVsMemcpy(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   constexpr int kBatch = 64;
+  const double scale = static_cast<double>(state.range(0)) / 100.0;
+  const int w = DeviceExtent(DesignClientWidth, scale);
+  const int h = DeviceExtent(DesignClientHeight, scale);
   TDateTime t = EncodeTime(10, 10, 30);
-  ClockFace face([&t] { return t; });
+  ClockFace face([&t] { return t; }, w, h, scale);
   face.BackBitmap = Picture();
   face.DrawDial();
-  TBitmap target(DesignClientWidth, DesignClientHeight);
-  TBitmap copy(DesignClientWidth, DesignClientHeight);
+  TBitmap target(w, h);
+  TBitmap copy(w, h);
   const std::size_t bytes = target.Pixels().size() * sizeof(TColor);
   auto best_compose = Clock::duration::max();
   auto best_memcpy = Clock::duration::max();
@@ -105,7 +110,7 @@ void BM_ComposeVsMemcpy(benchmark::State& state) {
   state.counters["memcpy_ns"] = ns(best_memcpy);
   state.counters["compose_vs_memcpy"] = ns(best_compose) / ns(best_memcpy);
 }
-BENCHMARK(BM_ComposeVsMemcpy)->MinTime(1.0);
+BENCHMARK(BM_ComposeVsMemcpy)->Arg(100)->Arg(150)->Arg(200)->MinTime(1.0);
 
 }  // namespace
 }  // namespace velmora

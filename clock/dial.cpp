@@ -4,16 +4,20 @@
 
 namespace velmora {
 
-void DrawDial(TCanvas& Canvas, const TBitmap& BackBitmap) {
+void DrawDial(TCanvas& Canvas, const TBitmap& BackBitmap, double scale) {
   const TRect clip = Canvas.ClipRect();
   const int cx = (clip.Right - clip.Left) / 2;
   const int cy = (clip.Bottom - clip.Top) / 2;
+  const int half = ScaledLength(FaceHalfSide, scale);
 
-  Canvas.Brush.SetBitmap(&BackBitmap);
-  Canvas.FillRect({cx - FaceHalfSide, cy - FaceHalfSide, cx + FaceHalfSide, cy + FaceHalfSide});
+  Canvas.Brush.SetBitmap(&BackBitmap, scale);
+  Canvas.FillRect({cx - half, cy - half, cx + half, cy + half});
 
-  for (const TDialMark& mark : DialMarks(cx, cy)) {
-    Canvas.Pen.SetWidth(0);
+  // Width 0 is the thinnest line, one device pixel; at a scale the outline grows too, so
+  // a mark keeps its look (at 1 both widths draw the same pixels).
+  const int outline = scale == 1.0 ? 0 : ScaledLength(1, scale);
+  for (const TDialMark& mark : DialMarks(cx, cy, scale)) {
+    Canvas.Pen.SetWidth(outline);
     Canvas.Brush.SetStyle(TBrushStyle::bsSolid);  // drops the picture: marks are filled plain
     Canvas.Brush.SetColor(clBlue);
     Canvas.Ellipse(mark.Center.X - mark.HalfSize, mark.Center.Y - mark.HalfSize,

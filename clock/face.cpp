@@ -8,11 +8,12 @@
 
 namespace velmora {
 
-ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight)
+ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight, double scale)
     : time_(std::move(time)),
       client_width_(clientWidth),
       client_height_(clientHeight),
-      hand_points_(clientWidth / 2, clientHeight / 2) {}
+      scale_(scale),
+      hand_points_(clientWidth / 2, clientHeight / 2, scale) {}
 
 TBitmap& ClockFace::Image1() {
   if (image1_.Empty()) image1_.SetSize(client_width_, client_height_);
@@ -21,7 +22,7 @@ TBitmap& ClockFace::Image1() {
 
 void ClockFace::DrawDial() {
   TCanvas canvas(Image1());
-  velmora::DrawDial(canvas, BackBitmap);
+  velmora::DrawDial(canvas, BackBitmap, scale_);
 }
 
 void ClockFace::PaintBox1Paint(TCanvas& canvas) {

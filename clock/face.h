@@ -26,8 +26,10 @@ class LayerRepaint {
 
 class ClockFace {
  public:
+  // `scale` is the display's: the client size is then in device pixels, and the dial
+  // and hands are drawn at that scale.
   explicit ClockFace(TimeSource time = &Time, int clientWidth = DesignClientWidth,
-                     int clientHeight = DesignClientHeight);
+                     int clientHeight = DesignClientHeight, double scale = 1.0);
 
   TColor HandColor = clBlack;
   // The exact reading the minute and hour hands were last drawn from.
@@ -36,6 +38,7 @@ class ClockFace {
 
   int ClientWidth() const { return client_width_; }
   int ClientHeight() const { return client_height_; }
+  double Scale() const { return scale_; }
 
   // The dial layer's retained surface. The first request creates it white at the
   // client size; later requests return the same surface.
@@ -60,6 +63,7 @@ class ClockFace {
   TimeSource time_;
   int client_width_;
   int client_height_;
+  double scale_;
   TBitmap image1_;
   THandPoints hand_points_;
 };

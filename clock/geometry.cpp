@@ -1,5 +1,6 @@
 #include "clock/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -12,6 +13,15 @@ std::int32_t Round(long double v) {
 }
 
 }  // namespace
+
+int ScaledLength(int length, double scale) {
+  const std::int32_t scaled = Round(static_cast<long double>(length) * scale);
+  return length >= 1 ? std::max<std::int32_t>(scaled, 1) : scaled;
+}
+
+int DeviceExtent(int length, double scale) {
+  return static_cast<int>(std::lround(static_cast<long double>(length) * scale));
+}
 
 // Each angle is formed in extended precision, product first, then stored as a double.
 double SecondHandAngle(unsigned second) {
@@ -37,20 +47,24 @@ TPoint HandTailPoint(int x, int y, double angle, double length) {
   return {Round(x - (std::sin(a) * length) / 5), Round(y + (std::cos(a) * length) / 5)};
 }
 
-TPoint DialMarkCenter(int cx, int cy, double degrees) {
+TPoint DialMarkCenter(int cx, int cy, double degrees, double scale) {
   const long double r = (PiApprox * degrees) / 180;  // kept extended, never stored as double
-  return {Round(cx + std::sin(r) * DialRadius), Round(cy - std::cos(r) * DialRadius)};
+  // At scale 1 the radius is exactly 50, so the marks land where they always have.
+  const long double radius = DialRadius * static_cast<long double>(scale);
+  return {Round(cx + std::sin(r) * radius), Round(cy - std::cos(r) * radius)};
 }
 
-std::array<TDialMark, DialMarkCount> DialMarks(int cx, int cy) {
+std::array<TDialMark, DialMarkCount> DialMarks(int cx, int cy, double scale) {
   std::array<TDialMark, DialMarkCount> marks{};
+  const int hour_size = ScaledLength(3, scale);
+  const int minute_size = ScaledLength(1, scale);
   std::size_t n = 0;
   for (int hour = 0; hour < 12; ++hour) {
-    marks[n++] = {DialMarkCenter(cx, cy, hour * 30.0), 3};
+    marks[n++] = {DialMarkCenter(cx, cy, hour * 30.0, scale), hour_size};
   }
   for (int i = 0; i < 60; ++i) {
     const int degrees = (30 + 6 * i) % 360;
-    marks[n++] = {DialMarkCenter(cx, cy, degrees), 1};
+    marks[n++] = {DialMarkCenter(cx, cy, degrees, scale), minute_size};
   }
   return marks;
 }

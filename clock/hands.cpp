@@ -39,34 +39,45 @@ THandSegment Cached(auto& slots, unsigned index, Compute compute) {
 
 }  // namespace
 
+THandPoints::THandPoints(int X, int Y, double Scale)
+    : x_(X),
+      y_(Y),
+      scale_(Scale),
+      second_pen_(ScaledLength(velmora::SecondHandPenWidth, Scale)),
+      minute_hour_pen_(ScaledLength(velmora::MinuteHourPenWidth, Scale)) {}
+
+// A length times 1.0 is the length itself, so scale 1 draws what it always has.
 THandSegment THandPoints::Second(unsigned second) {
-  return Cached(seconds_, second,
-                [&] { return HandSegment(x_, y_, SecondHandAngle(second), SecondHandLength); });
+  return Cached(seconds_, second, [&] {
+    return HandSegment(x_, y_, SecondHandAngle(second), SecondHandLength * scale_);
+  });
 }
 
 THandSegment THandPoints::Minute(unsigned minute) {
-  return Cached(minutes_, minute,
-                [&] { return HandSegment(x_, y_, MinuteHandAngle(minute), MinuteHandLength); });
+  return Cached(minutes_, minute, [&] {
+    return HandSegment(x_, y_, MinuteHandAngle(minute), MinuteHandLength * scale_);
+  });
 }
 
 THandSegment THandPoints::Hour(unsigned hour, unsigned minute) {
   const unsigned index = hour < 24 && minute < 60 ? hour * 60 + minute : 24 * 60;
-  return Cached(hours_, index,
-                [&] { return HandSegment(x_, y_, HourHandAngle(hour, minute), HourHandLength); });
+  return Cached(hours_, index, [&] {
+    return HandSegment(x_, y_, HourHandAngle(hour, minute), HourHandLength * scale_);
+  });
 }
 
 void DrawSecondHand(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor) {
   const TTimeFields t = DecodeTime(Now);
   DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Second(t.Sec), HandColor,
-                  SecondHandPenWidth);
+                  Points.SecondPenWidth());
 }
 
 void DrawHourMinuteHands(TCanvas& Canvas, THandPoints& Points, TDateTime Now, TColor HandColor) {
   const TTimeFields t = DecodeTime(Now);
   DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Minute(t.Min), HandColor,
-                  MinuteHourPenWidth);
+                  Points.MinuteHourPenWidth());
   DrawHandSegment(Canvas, Points.X(), Points.Y(), Points.Hour(t.Hour, t.Min), HandColor,
-                  MinuteHourPenWidth);
+                  Points.MinuteHourPenWidth());
 }
 
 }  // namespace velmora

@@ -32,10 +32,13 @@ void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment,
 // and every pixel is the one the geometry gives.
 class THandPoints {
  public:
-  THandPoints(int X, int Y) : x_(X), y_(Y) {}
+  // At a display scale the lengths and the pens grow by `Scale` (see ScaledLength).
+  THandPoints(int X, int Y, double Scale = 1.0);
 
   int X() const { return x_; }
   int Y() const { return y_; }
+  int SecondPenWidth() const { return second_pen_; }
+  int MinuteHourPenWidth() const { return minute_hour_pen_; }
 
   THandSegment Second(unsigned second);
   THandSegment Minute(unsigned minute);
@@ -49,6 +52,9 @@ class THandPoints {
 
   int x_;
   int y_;
+  double scale_;
+  int second_pen_;
+  int minute_hour_pen_;
   std::array<TSlot, 60> seconds_{};
   std::array<TSlot, 60> minutes_{};
   std::array<TSlot, 24 * 60> hours_{};

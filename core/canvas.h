@@ -30,6 +30,9 @@ class TBrush {
   TBrushStyle Style() const { return style_; }
   // The pattern picture, or null for a plain brush. The brush does not own it.
   const TBitmap* Bitmap() const { return bitmap_; }
+  // Device pixels per picture pixel: at a display scale the pattern's pixels grow with
+  // everything else instead of repeating at device size.
+  double BitmapScale() const { return bitmap_scale_; }
 
   // Setting the colour or the style drops the pattern.
   void SetColor(TColor c) {
@@ -41,8 +44,10 @@ class TBrush {
     bitmap_ = nullptr;
   }
   // A pattern anchored at the surface origin; colour resets to white, style to solid.
-  void SetBitmap(const TBitmap* picture) {
+  // A scale at or below zero counts as 1.
+  void SetBitmap(const TBitmap* picture, double scale = 1.0) {
     bitmap_ = picture;
+    bitmap_scale_ = scale > 0 ? scale : 1.0;
     color_ = clWhite;
     style_ = TBrushStyle::bsSolid;
   }
@@ -51,6 +56,7 @@ class TBrush {
   TColor color_ = clWhite;
   TBrushStyle style_ = TBrushStyle::bsSolid;
   const TBitmap* bitmap_ = nullptr;
+  double bitmap_scale_ = 1.0;
 };
 
 class TCanvas {

@@ -36,6 +36,8 @@ class IClockWindow {
   virtual void ShowForm() = 0;
   virtual void HideForm() = 0;
   virtual bool FormVisible() const = 0;
+  // The window's own background colour, shown where no dial covers the client area.
+  virtual TColor FormColor() const = 0;
   // Paints the whole client area now (OnPaint before returning) if the window is shown.
   virtual void RepaintForm() = 0;
   // Marks the client area for a paint soon.

@@ -5,17 +5,33 @@
 #include <cstdint>
 
 #include "core/bitmap.h"
+#include "core/types.h"
 
 namespace velmora {
+
+// The screen side of one paint of the clock window, handed to the shell for the length
+// of the paint.
+class TPaintTarget {
+ public:
+  // The client area in the device's pixels: the size the composed surface must have.
+  // A face composed at this size is shown pixel for pixel, never scaled by the system.
+  virtual TPoint DeviceSize() const = 0;
+  // Puts `surface` (DeviceSize, top row first) on the screen in one piece, so the face
+  // never shows half drawn. May throw (out of memory); nothing of it shows then.
+  virtual void Present(const TBitmap& surface) = 0;
+
+ protected:
+  ~TPaintTarget() = default;
+};
 
 // The clock window's side of the conversation: the backend calls these from its
 // message dispatch. Errors thrown out of them are the caller's to report.
 class TFormEvents {
  public:
   virtual ~TFormEvents() = default;
-  // Compose the client area into `surface` (client-sized, pre-filled with the
-  // window's background colour).
-  virtual void OnPaint(TBitmap& surface) = 0;
+  // Composes the whole client area and presents it to `target`. Never throws: a
+  // failure is the shell's to report, once the paint has ended.
+  virtual void OnPaint(TPaintTarget& target) noexcept = 0;
   virtual void OnTimer() = 0;
   virtual void OnTrayCallback(std::uint32_t wParam, std::uint32_t lParam) = 0;
   // The menu has closed and item `index` (0-based) was chosen.

@@ -104,8 +104,8 @@ void TForm1::Reported(F&& f) {
 }
 
 void TForm1::ReportPaintFailure() {
-  if (paint_failure_.empty()) return;
-  std::string text = std::exchange(paint_failure_, {});
+  if (!paint_failure_) return;
+  const std::string text = ExceptionText(std::exchange(paint_failure_, nullptr));
   // A paint that keeps failing fails at every tick and at every exposure, the box's
   // own among them: one box says it.
   if (text == paint_failure_reported_) return;
@@ -252,14 +252,6 @@ void TForm1::Repaint(TLayer /*layer*/) {
   ReportPaintFailure();
 }
 
-void TForm1::PaintBox1Paint(TCanvas& canvas) {
-  face_.PaintBox1Paint(canvas);
-}
-
-void TForm1::PaintBox2Paint(TCanvas& canvas) {
-  face_.PaintBox2Paint(canvas);
-}
-
 void TForm1::open1Click() {
   if (ending_) return;
   Show();
@@ -301,22 +293,39 @@ void TForm1::N1Click() {
   platform_.ShowMessage(AboutText());
 }
 
-void TForm1::OnPaint(TBitmap& surface) {
+void TForm1::OnPaint(TPaintTarget& target) noexcept {
   // Trap: a box opened here would run its own message loop between the system's
   // begin and end of painting. The failure waits for the paint to end: the repaint
   // that asked for it, or else the next event, reports it.
   painting_ = true;
   paint_reading_.reset();
   try {
-    face_.PaintFace(surface);
+    ComposeFace(target.DeviceSize());
+    target.Present(surface_);
     shown_reading_ = paint_reading_;
     // Painting works again: a failure still waiting is stale, and a new one is news.
-    paint_failure_.clear();
+    paint_failure_ = nullptr;
     paint_failure_reported_.clear();
-  } catch (const std::exception& e) {
-    paint_failure_ = ErrorBoxText(e.what());
+  } catch (...) {
+    // Kept as it was thrown: making its text could itself run out of memory.
+    paint_failure_ = std::current_exception();
   }
   painting_ = false;
+}
+
+void TForm1::ComposeFace(TPoint size) {
+  if (surface_.Width() != size.X || surface_.Height() != size.Y) {
+    surface_.SetSizeForOverwrite(size.X, size.Y);
+  }
+  // The window's own colour wherever the dial does not reach: all of the surface
+  // until the first dial is drawn.
+  if (!face_.HasDial() || face_.ClientWidth() < size.X || face_.ClientHeight() < size.Y) {
+    const TColor color = platform_.FormColor();
+    for (int y = 0; y < surface_.Height(); ++y) {
+      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), color);
+    }
+  }
+  face_.PaintFace(surface_);
 }
 
 void TForm1::OnTimer() {

@@ -4,12 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "clock/face.h"
-#include "core/canvas.h"
 #include "core/datetime.h"
 #include "platform/platform.h"
 
@@ -54,8 +54,6 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void FormCreate();
   void FormClose();
   void Timer1Timer();
-  void PaintBox1Paint(TCanvas& canvas);
-  void PaintBox2Paint(TCanvas& canvas);
   void open1Click();
   void exit1Click();
   void HideToTray();
@@ -64,7 +62,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void N1Click();
 
   // ---- TFormEvents
-  void OnPaint(TBitmap& surface) override;
+  void OnPaint(TPaintTarget& target) noexcept override;
   void OnTimer() override;
   void OnTrayCallback(std::uint32_t wParam, std::uint32_t lParam) override;
   void OnMenuCommand(int index) override;
@@ -92,6 +90,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   template <class F>
   void Reported(F&& f);
   void ReportPaintFailure();
+  // The whole face, the window's own colour under the dial, into surface_ at `size`.
+  void ComposeFace(TPoint size);
   void CreationSequence();
   // The face's clock: time_, noting the reading each paint draws its second hand from.
   TimeSource FaceClock();
@@ -132,7 +132,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool painting_ = false;
   std::optional<TDateTime> paint_reading_;  // the current paint's first reading
   std::optional<TDateTime> shown_reading_;  // that of the last paint that succeeded
-  std::string paint_failure_;               // from a paint, not reported yet
+  TBitmap surface_;                         // the composed face, kept between paints
+  std::exception_ptr paint_failure_;        // from a paint, not reported yet
   std::string paint_failure_reported_;      // cleared by a paint that succeeds
 };
 

@@ -30,7 +30,10 @@ namespace {
 
 using namespace velmora;
 
-constexpr int kIconSizes[] = {16, 20, 24, 32, 48};
+// What trays ask for at the usual display scales: Windows' small icon at 100-300 %
+// (16, 20, 24, 28, 32, 40, 48), and the panels' 16, 22, 24, 32, 44 and 48 and their
+// doubles.
+constexpr int kIconSizes[] = {16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96};
 constexpr int kMinPngSize = 16;
 constexpr int kMaxPngSize = 256;
 constexpr int kExitUsage = 64;
@@ -55,10 +58,10 @@ struct TIconImage {
 };
 
 int RingWidth(int size) {
-  return size < 24 ? 1 : 2;
+  return size < 24 ? 1 : size <= 48 ? 2 : size / 24;
 }
 int HandWidth(int size) {
-  return size < 24 ? 1 : size < 48 ? 2 : 3;
+  return size < 24 ? 1 : size < 48 ? 2 : size <= 64 ? 3 : size / 16;
 }
 
 void FillWith(TBitmap& b, TColor c) {

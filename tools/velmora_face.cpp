@@ -2,6 +2,7 @@
 // face can be looked at and compared without a window.
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "clock/face.h"
+#include "clock/geometry.h"
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/image_io.h"
@@ -41,7 +43,10 @@ constexpr std::string_view kHelp =
     "  --time HH:MM:SS  the time the hands show: hours 0-23, minutes and seconds 0-59\n"
     "                   (default: the time now)\n"
     "  --color RRGGBB   the hands' colour as six hex digits (default: 000000, black)\n"
-    "  --size WxH       the client area in pixels, each 1 to 4096 (default: 123x117)\n"
+    "  --scale S        the display scale, 0.5 to 8 (dots per inch / 96; default: 1):\n"
+    "                   every length and the picture's pixels grow by S\n"
+    "  --size WxH       the client area in device pixels, each 1 to 4096\n"
+    "                   (default: 123x117, times the scale as the systems round it)\n"
     "  --picture FILE   the background picture, a Windows bitmap (default: aquarius.bmp\n"
     "                   in the current directory, as the clock reads it)\n"
     "  --no-hands       the dial alone (default: the hands are drawn)\n"
@@ -58,13 +63,15 @@ constexpr std::string_view kHint =
 constexpr std::string_view kTimeWanted = "HH:MM:SS with hours 0-23 and minutes and seconds 0-59";
 constexpr std::string_view kColorWanted = "RRGGBB, six hex digits";
 constexpr std::string_view kSizeWanted = "WxH, each 1 to 4096 pixels";
+constexpr std::string_view kScaleWanted = "a decimal number from 0.5 to 8, such as 1.5";
 constexpr std::string_view kOutWanted = "a file name ending in .ppm or .bmp";
 
 struct Options {
   std::optional<TDateTime> time;
   TColor color = clBlack;
-  int width = DesignClientWidth;
-  int height = DesignClientHeight;
+  std::optional<int> width;
+  std::optional<int> height;
+  double scale = 1.0;
   bool hands = true;
   std::string picture = "aquarius.bmp";  // like the clock: from the current directory
   std::string out;
@@ -102,7 +109,18 @@ std::optional<TColor> ParseColor(std::string_view s) {
                   static_cast<std::uint8_t>(rgb));
 }
 
-bool ParseSize(std::string_view s, int& w, int& h) {
+// Digits with at most one decimal point, nothing else: no sign, exponent or "inf".
+std::optional<double> ParseScale(std::string_view s) {
+  if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789.") != std::string_view::npos ||
+      s.find('.') != s.rfind('.') || s.front() == '.' || s.back() == '.') {
+    return std::nullopt;
+  }
+  const double v = std::strtod(std::string(s).c_str(), nullptr);
+  if (!(v >= 0.5 && v <= 8.0)) return std::nullopt;
+  return v;
+}
+
+bool ParseSize(std::string_view s, std::optional<int>& w, std::optional<int>& h) {
   const std::size_t x = s.find('x');
   if (x == std::string_view::npos) return false;
   const auto pw = Digits(s.substr(0, x), 4);
@@ -166,6 +184,12 @@ int main(int argc, char** argv) {
       const auto v = value();
       if (!v) return missing(kSizeWanted);
       if (!ParseSize(*v, opt.width, opt.height)) return bad(kSizeWanted, *v);
+    } else if (arg == "--scale") {
+      const auto v = value();
+      if (!v) return missing(kScaleWanted);
+      const auto sc = ParseScale(*v);
+      if (!sc) return bad(kScaleWanted, *v);
+      opt.scale = *sc;
     } else if (arg == "--picture") {
       const auto v = value();
       if (!v || v->empty()) return missing("a Windows bitmap file");
@@ -192,7 +216,9 @@ int main(int argc, char** argv) {
   if (opt.out.empty()) return UsageError("--out is required: " + std::string(kOutWanted));
 
   const TDateTime at = opt.time ? *opt.time : Time();
-  ClockFace face([at] { return at; }, opt.width, opt.height);
+  const int width = opt.width.value_or(DeviceExtent(DesignClientWidth, opt.scale));
+  const int height = opt.height.value_or(DeviceExtent(DesignClientHeight, opt.scale));
+  ClockFace face([at] { return at; }, width, height, opt.scale);
   face.HandColor = opt.color;
   try {
     face.BackBitmap.LoadFromFile(opt.picture);

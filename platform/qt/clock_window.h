@@ -1,30 +1,67 @@
-// The round clock window: frameless, always on top, without a taskbar entry, taking the
-// focus only when clicked, moved by dragging its face.
+// The clock window and its timer on Qt: a round window, frameless, always on top,
+// without a taskbar entry, taking the focus only when clicked, moved by dragging its
+// face, kept on the screens when they change; ticked by a one-shot precise timer.
 #pragma once
 
-#include <QPoint>
-#include <QWidget>
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+#include "platform/clock_window.h"
+#include "platform/qt/event_route.h"
+
+class QIcon;
+class QTimer;
+class QWidget;
 
 namespace velmora::qt {
 
-class TQtPlatform;
+class TQtApplication;
+class TQtTray;
+class TClockWidget;
 
-class TClockWidget final : public QWidget {
+class TQtClockWindow {
  public:
-  explicit TClockWidget(TQtPlatform& platform);
+  TQtClockWindow(TEventRoute& route, TQtApplication& application, TQtTray& tray);
+  ~TQtClockWindow();
+  TQtClockWindow(const TQtClockWindow&) = delete;
+  TQtClockWindow& operator=(const TQtClockWindow&) = delete;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void changeEvent(QEvent* event) override;
+  void Create(const std::string& caption, int left, int top, int clientWidth, int clientHeight);
+  // The window, for the boxes and dialogs to belong to; null before Create.
+  QWidget* Widget() const;
+  THandle Handle() const;
+  TFormSize Size() const;
+  void SetEllipticRegion(const TRect& box);
+  void Move(int left, int top);
+  void Show();
+  void Hide();
+  bool Visible() const;
+  TColor Color() const;
+  void Repaint();
+  void Invalidate();
+  TPoint VirtualDesktopSize() const;
+  void ArmTimer(unsigned delayMs);
+
+  // What the widget reports.
+  void Paint(QWidget& widget) noexcept;
+  void RightPressed();
+  void CloseRequested();
+  void Minimized();
 
  private:
-  TQtPlatform& platform_;
-  bool pressed_ = false;  // the left button went down on the face and is still down
-  QPoint press_at_;       // where, on the screen
+  void WatchScreens();
+  void ScreensChanged();
+  void KeepWindowsOnScreens();
+
+  TEventRoute& route_;
+  TQtApplication& application_;
+  TQtTray& tray_;
+  std::unique_ptr<QTimer> tick_;
+  std::unique_ptr<TClockWidget> form_;
+  QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
+  bool screens_changed_ = false;  // a look at the windows' places is queued
 };
 
 }  // namespace velmora::qt

@@ -1,6 +1,5 @@
-// The boxes and dialogs' role of the platform: the error box, the message box, the
-// colour dialog and the picture dialog. Each is modal and a child of the clock, so
-// the window manager keeps it above the always-on-top clock; the tick goes on.
+#include "platform/qt/dialogs.h"
+
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -9,15 +8,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/qt/application.h"
 #include "platform/qt/clock_window.h"
+#include "platform/qt/open_dialog.h"
 #include "platform/qt/picture_preview.h"
 #include "platform/qt/qt_image.h"
-#include "platform/qt/qt_platform.h"
 #include "platform/qt/window_shape.h"
 
 namespace velmora::qt {
@@ -38,65 +37,33 @@ void CentreOnScreen(QWidget& widget) {
   widget.move(screen->availableGeometry().center() - widget.rect().center());
 }
 
-}  // namespace
-
-TModalGuard::TModalGuard(TQtPlatform& platform, QWidget& widget)
-    : platform_(platform), outer_(platform.modal_) {
-  platform_.modal_ = &widget;
-}
-
-TModalGuard::~TModalGuard() {
-  platform_.modal_ = outer_;
-}
-
-bool TQtPlatform::BringOpenDialogToFront() {
-  if (!modal_) return false;
-  modal_->raise();
-  modal_->activateWindow();
-  return true;
-}
-
-QWidget* TQtPlatform::DialogParent() const {
-  return form_.get();
-}
-
-void TQtPlatform::RunErrorBox(const std::string& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromStdString(title_),
-                  QString::fromStdString(text), QMessageBox::Ok, DialogParent());
+// A box with one OK button, titled with the application's title, centred on the screen.
+void RunBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
+            QWidget* parent, TOpenDialog& openDialog) {
+  QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text),
+                  QMessageBox::Ok, parent);
   box.setTextFormat(Qt::PlainText);  // a file name may hold "<"
   box.adjustSize();
   CentreOnScreen(box);
-  TModalGuard guard(*this, box);
+  TOpenDialogScope open(openDialog, box);
   box.exec();
 }
 
-void TQtPlatform::ShowErrorBox(const std::string& text) {
-  if (painting_) {
-    // Trap: a modal box inside a paint event runs a nested loop while the window's
-    // painter is open. Shown just after the paint instead, and while one such box is
-    // open a paint that keeps failing adds no second one.
-    if (paint_error_open_) return;
-    paint_error_open_ = true;
-    QTimer::singleShot(0, &tick_, [this, text] {
-      RunErrorBox(text);
-      paint_error_open_ = false;
-    });
-    return;
-  }
-  RunErrorBox(text);
+}  // namespace
+
+bool TQtDialogs::BringOpenDialogToFront() {
+  return open_dialog_.BringToFront();
 }
 
-void TQtPlatform::ShowMessage(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title_), QString::fromStdString(text),
-                  QMessageBox::Ok, DialogParent());
-  box.setTextFormat(Qt::PlainText);
-  box.adjustSize();
-  CentreOnScreen(box);
-  TModalGuard guard(*this, box);
-  box.exec();
+void TQtDialogs::ShowErrorBox(const std::string& text) {
+  RunBox(QMessageBox::Critical, application_.Title(), text, clock_window_.Widget(), open_dialog_);
 }
 
-bool TQtPlatform::ExecuteColorDialog(TColorDialogState& state) {
+void TQtDialogs::ShowMessage(const std::string& text) {
+  RunBox(QMessageBox::NoIcon, application_.Title(), text, clock_window_.Widget(), open_dialog_);
+}
+
+bool TQtDialogs::ExecuteColorDialog(TColorDialogState& state) {
   // Qt keeps one set of custom colours for the process; it is seeded from the state
   // at each opening, so colours added in a cancelled dialog are not kept.
   const int custom_slots =
@@ -104,13 +71,13 @@ bool TQtPlatform::ExecuteColorDialog(TColorDialogState& state) {
   for (int i = 0; i < custom_slots; ++i) {
     QColorDialog::setCustomColor(i, ToQColor(state.CustomColors[static_cast<std::size_t>(i)]));
   }
-  QColorDialog dialog(ToQColor(state.Color), DialogParent());
+  QColorDialog dialog(ToQColor(state.Color), clock_window_.Widget());
   dialog.setOption(QColorDialog::DontUseNativeDialog);
-  if (!FormVisible()) {
+  if (!clock_window_.Visible()) {
     dialog.adjustSize();
     CentreOnScreen(dialog);
   }
-  TModalGuard guard(*this, dialog);
+  TOpenDialogScope open(open_dialog_, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   state.Color = FromQColor(dialog.selectedColor());
   for (int i = 0; i < custom_slots; ++i) {
@@ -119,8 +86,8 @@ bool TQtPlatform::ExecuteColorDialog(TColorDialogState& state) {
   return true;
 }
 
-bool TQtPlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
-  QFileDialog dialog(DialogParent());
+bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  QFileDialog dialog(clock_window_.Widget());
   // Qt's own dialog: a desktop's native one would not take the preview panel.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -153,9 +120,9 @@ bool TQtPlatform::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   // Room for the file list beside the preview.
   dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
                 std::max(dialog.sizeHint().height(), kPictureDialogHeight));
-  if (!FormVisible()) CentreOnScreen(dialog);
+  if (!clock_window_.Visible()) CentreOnScreen(dialog);
 
-  TModalGuard guard(*this, dialog);
+  TOpenDialogScope open(open_dialog_, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return false;

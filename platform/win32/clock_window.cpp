@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <vector>
 
 #include "core/bitmap.h"
@@ -42,6 +41,43 @@ void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   // thread, from whichever message loop is running then (a box's too).
   PostMessageW(static_cast<HWND>(window), kRetryArmMessage, 0, 0);
 }
+
+// One paint's way to the window: the client area's size, and the composed face put
+// on the device context in one blit.
+class TDcPaintTarget final : public TPaintTarget {
+ public:
+  TDcPaintTarget(HWND hwnd, HDC dc, std::vector<std::uint32_t>& dib)
+      : hwnd_(hwnd), dc_(dc), dib_(dib) {}
+
+  TPoint DeviceSize() const override {
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    return {client.right, client.bottom};
+  }
+
+  void Present(const TBitmap& surface) override {
+    const int w = surface.Width();
+    const int h = surface.Height();
+    if (w <= 0 || h <= 0) return;
+    dib_.resize(surface.Pixels().size());
+    std::transform(surface.Pixels().begin(), surface.Pixels().end(), dib_.begin(), &ToDibPixel);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    // Trap: a positive height means bottom-up rows; the surface's rows run top-down.
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(dc_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
+                      static_cast<UINT>(h), dib_.data(), &info, DIB_RGB_COLORS);
+  }
+
+ private:
+  HWND hwnd_;
+  HDC dc_;
+  std::vector<std::uint32_t>& dib_;  // the window's, kept between paints
+};
 
 }  // namespace
 
@@ -130,6 +166,12 @@ bool TWin32ClockWindow::Visible() const {
   return IsWindowVisible(form_) != 0;
 }
 
+TColor TWin32ClockWindow::Color() const {
+  // The window's own background, the button face. GetSysColor's COLORREF is
+  // 0x00BBGGRR, the same order as TColor.
+  return static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
+}
+
 void TWin32ClockWindow::Repaint() {
   if (!Visible()) return;
   // Straight onto the window: no invalidate, update and begin/end of a paint, each a
@@ -137,9 +179,8 @@ void TWin32ClockWindow::Repaint() {
   // is clipped away here and painted by WM_PAINT when it is uncovered.
   HDC dc = GetDC(form_);
   if (dc == nullptr) return;
-  const std::string failure = ComposeAndBlit(dc);
+  PaintTo(dc);
   ReleaseDC(form_, dc);
-  ReportPaintFailure(failure);
 }
 
 void TWin32ClockWindow::Invalidate() {
@@ -280,64 +321,14 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 }
 
 void TWin32ClockWindow::Paint(HWND hwnd) {
-  std::string failure;
-  {
-    TPaintScope paint(hwnd);
-    failure = ComposeAndBlit(paint.Dc());
-  }
-  ReportPaintFailure(failure);
+  TPaintScope paint(hwnd);
+  PaintTo(paint.Dc());
 }
 
-std::string TWin32ClockWindow::ComposeAndBlit(HDC dc) {
-  try {
-    RECT client{};
-    GetClientRect(form_, &client);
-    if (surface_.Width() != client.right || surface_.Height() != client.bottom) {
-      surface_ = TBitmap(client.right, client.bottom);
-    }
-    // The window's own background (button face) under everything the face draws.
-    // GetSysColor's COLORREF is 0x00BBGGRR, the same order as TColor.
-    const TColor face = static_cast<TColor>(GetSysColor(COLOR_BTNFACE));
-    for (int y = 0; y < surface_.Height(); ++y) {
-      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), face);
-    }
-    if (events_ != nullptr) events_->OnPaint(surface_);
-    Blit(dc);
-  } catch (const std::exception& e) {
-    return ErrorBoxText(e.what());
-  } catch (...) {
-    return "Unknown error.";
-  }
-  return {};
-}
-
-void TWin32ClockWindow::Blit(HDC dc) {
-  // The whole surface in one call, so the face never shows half drawn.
-  const int w = surface_.Width();
-  const int h = surface_.Height();
-  if (w <= 0 || h <= 0) return;
-  dib_.resize(surface_.Pixels().size());
-  std::transform(surface_.Pixels().begin(), surface_.Pixels().end(), dib_.begin(), &ToDibPixel);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  // Trap: a positive height means bottom-up rows; the surface's rows run top-down.
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                    static_cast<UINT>(h), dib_.data(), &info, DIB_RGB_COLORS);
-}
-
-void TWin32ClockWindow::ReportPaintFailure(const std::string& failure) {
-  // Reported only once the paint is over (after EndPaint). A paint that keeps failing
-  // would otherwise stack one box per repaint (the box itself uncovers the window):
-  // one open box is enough.
-  if (failure.empty() || paint_error_open_) return;
-  paint_error_open_ = true;
-  ReportEscapedError(failure);
-  paint_error_open_ = false;
+void TWin32ClockWindow::PaintTo(HDC dc) noexcept {
+  if (events_ == nullptr) return;
+  TDcPaintTarget target(form_, dc, dib_);
+  events_->OnPaint(target);
 }
 
 }  // namespace velmora::win32

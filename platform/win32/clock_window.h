@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "core/bitmap.h"
 #include "platform/clock_window.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
@@ -47,6 +46,7 @@ class TWin32ClockWindow {
   void Show();
   void Hide();
   bool Visible() const;
+  TColor Color() const;
   void Repaint();
   void Invalidate();
   void SetForeground();
@@ -58,11 +58,8 @@ class TWin32ClockWindow {
 
  private:
   void Paint(HWND hwnd);
-  // Composes the face into the surface and copies it to `dc`; the error box text of
-  // a failure, or nothing.
-  std::string ComposeAndBlit(HDC dc);
-  void Blit(HDC dc);
-  void ReportPaintFailure(const std::string& failure);
+  // The shell composes the face and puts it on `dc`; it reports its own failures.
+  void PaintTo(HDC dc) noexcept;
   void OnTimerMessage();
   void StartRetry();
   void StopRetry();
@@ -75,9 +72,7 @@ class TWin32ClockWindow {
   TMethodTarget<TWin32ClockWindow, &TWin32ClockWindow::WindowProc> target_{*this};
   HWND form_ = nullptr;
   TFormEvents* events_ = nullptr;
-  bool paint_error_open_ = false;
-  TBitmap surface_;
-  std::vector<std::uint32_t> dib_;
+  std::vector<std::uint32_t> dib_;  // the face in the blit's pixel order
 
   // The timer runs periodically with the last delay asked for; a re-arm that lands
   // on its next period leaves it running (see ArmTimer).

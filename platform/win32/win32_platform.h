@@ -51,6 +51,7 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   void ShowForm() override { clock_window_.Show(); }
   void HideForm() override { clock_window_.Hide(); }
   bool FormVisible() const override { return clock_window_.Visible(); }
+  TColor FormColor() const override { return clock_window_.Color(); }
   void RepaintForm() override { clock_window_.Repaint(); }
   void InvalidateForm() override { clock_window_.Invalidate(); }
   TPoint VirtualDesktopSize() const override;

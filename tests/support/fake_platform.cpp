@@ -38,26 +38,25 @@ bool FakePlatform::Called(const std::string& call) const {
 }
 
 void FakePlatform::Paint() {
-  TBitmap surface(Size.ClientWidth, Size.ClientHeight);
-  for (int y = 0; y < surface.Height(); ++y) {
-    for (int x = 0; x < surface.Width(); ++x) surface.SetPixel(x, y, FakeBtnFace);
-  }
+  class Screen final : public TPaintTarget {
+   public:
+    explicit Screen(FakePlatform& fake) : fake_(fake) {}
+    TPoint DeviceSize() const override { return {fake_.Size.ClientWidth, fake_.Size.ClientHeight}; }
+    void Present(const TBitmap& surface) override {
+      EXPECT_EQ(surface.Width(), fake_.Size.ClientWidth);
+      EXPECT_EQ(surface.Height(), fake_.Size.ClientHeight);
+      if (fake_.PresentError) throw EVelmoraError(*fake_.PresentError);
+      fake_.LastFrame = surface;
+    }
+
+   private:
+    FakePlatform& fake_;
+  };
   PaintTimes.push_back(Now);
-  std::string failure;
+  Screen screen(*this);
   Painting = true;
-  try {
-    Events->OnPaint(surface);
-  } catch (const std::exception& e) {
-    failure = ErrorBoxText(e.what());
-  }
+  Events->OnPaint(screen);
   Painting = false;
-  // As the backend does: a failed paint shows nothing, and what escaped it is reported
-  // once the paint has ended.
-  if (failure.empty()) {
-    LastFrame = surface;
-  } else {
-    ShowErrorBox(failure);
-  }
 }
 
 void FakePlatform::ModalOpens(const char* what) {

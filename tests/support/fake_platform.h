@@ -16,7 +16,7 @@
 
 namespace velmora::testing {
 
-// The window's background colour the fake fills a paint surface with before OnPaint.
+// The window's own background colour, as the fake answers it.
 inline constexpr TColor FakeBtnFace = 0xF0F0F0;
 
 inline constexpr THandle FakeFormHandle = 0x1234;
@@ -39,6 +39,8 @@ class FakePlatform final : public IPlatform {
   TDateTime Now = 0.0;
   // Set: reading the clock fails while a paint runs, with this message.
   std::optional<std::string> PaintClockError;
+  // Set: putting the composed face on the screen fails, with this message.
+  std::optional<std::string> PresentError;
   // Runs inside RunMessageLoop, standing for what the user does meanwhile.
   std::function<void(FakePlatform&)> LoopScript;
   // Runs inside the next box or dialog while it is open, standing for what the user
@@ -60,8 +62,8 @@ class FakePlatform final : public IPlatform {
   bool IconShownWhenTrayMenuSet = false;
   std::vector<TColorDialogState> ColorDialogOpenedWith;
   std::vector<TOpenPictureDialogState> PictureDialogOpenedWith;
-  std::vector<TDateTime> PaintTimes;  // Now at each composed paint
-  TBitmap LastFrame;
+  std::vector<TDateTime> PaintTimes;  // Now at each paint
+  TBitmap LastFrame;                  // the last face that reached the screen
 
   // ---- state
   TFormEvents* Events = nullptr;
@@ -122,6 +124,7 @@ class FakePlatform final : public IPlatform {
   void ShowForm() override;
   void HideForm() override;
   bool FormVisible() const override { return FormShown; }
+  TColor FormColor() const override { return FakeBtnFace; }
   void RepaintForm() override;
   void InvalidateForm() override;
   TPoint VirtualDesktopSize() const override { return Desktop; }
@@ -141,6 +144,8 @@ class FakePlatform final : public IPlatform {
   bool BringOpenDialogToFront() override;
 
  private:
+  // A paint as the system sends it: the shell composes and presents, and LastFrame
+  // keeps what reached the screen.
   void Paint();
   // A box or dialog opened inside a paint is a fault: the system is between begin and
   // end of painting, and the box's own loop paints on top of that.

@@ -12,6 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "clock/face.h"
+#include "core/datetime.h"
+#include "core/image_io.h"
+
 #ifdef VELMORA_FACE_TOOL
 
 namespace velmora {
@@ -98,6 +102,24 @@ TEST_F(FaceTool, DefaultPictureComesFromTheCurrentDirectory) {
   EXPECT_EQ(sa.str(), sb.str());
 }
 
+// --scale sizes the face as the systems size the window and draws it at that scale:
+// the same pixels the clock composes at that scale.
+TEST_F(FaceTool, ScaleSizesAndDrawsTheFaceAtThatScale) {
+  const fs::path picture = fs::path(VELMORA_SOURCE_DIR) / "resources" / "aquarius.bmp";
+  const ToolRun r = Face(dir_, "--time 10:10:30 --color C01020 --scale 1.5 --picture '" +
+                                   picture.string() + "' --out s.ppm");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const TBitmap written = ReadPpm((dir_ / "s.ppm").string());
+  const TDateTime at = EncodeTime(10, 10, 30);
+  ClockFace face([at] { return at; }, 185, 176, 1.5);
+  face.HandColor = RGBColor(0xC0, 0x10, 0x20);
+  face.BackBitmap.LoadFromFile(picture.string());
+  face.DrawDial();
+  TBitmap expected = face.Image1();
+  face.PaintFace(expected);
+  EXPECT_EQ(written, expected);
+}
+
 // Every mistake on the command line names what was wanted, exits 64 and writes nothing.
 TEST_F(FaceTool, UsageErrorsSayWhatWasWantedAndExit64) {
   const char* time_wanted = "wants HH:MM:SS with hours 0-23 and minutes and seconds 0-59";
@@ -126,6 +148,15 @@ TEST_F(FaceTool, UsageErrorsSayWhatWasWantedAndExit64) {
       {"--size 123,117 --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"123,117\""},
       {"--size 12x12x --out o.ppm", "--size wants WxH, each 1 to 4096 pixels, not \"12x12x\""},
       {"--out o.ppm --size", "--size needs a value: WxH, each 1 to 4096 pixels"},
+      {"--scale 0.4 --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"0.4\""},
+      {"--scale 1e1 --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"1e1\""},
+      {"--scale 1.5. --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"1.5.\""},
+      {"--scale nan --out o.ppm",
+       "--scale wants a decimal number from 0.5 to 8, such as 1.5, not \"nan\""},
+      {"--out o.ppm --scale", "--scale needs a value: a decimal number from 0.5 to 8, such as 1.5"},
       {"--out o.ppm --picture", "--picture needs a value: a Windows bitmap file"},
       {"--out", "--out needs a value: a file name ending in .ppm or .bmp"},
       {"--out o.png", "--out wants a file name ending in .ppm or .bmp, not \"o.png\""},
@@ -168,13 +199,14 @@ TEST_F(FaceTool, HelpListsEveryOptionWithItsDefaultAndVersionPrintsOne) {
   ToolRun r = Face(dir_, "--help");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  for (const char* option : {"--out FILE", "--time HH:MM:SS", "--color RRGGBB", "--size WxH",
-                             "--picture FILE", "--no-hands", "--help", "--version"}) {
+  for (const char* option : {"--out FILE", "--time HH:MM:SS", "--color RRGGBB", "--scale S",
+                             "--size WxH", "--picture FILE", "--no-hands", "--help", "--version"}) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   for (const char* default_value :
-       {"(default: the time now)", "(default: 000000, black)", "(default: 123x117)",
-        "(default: aquarius.bmp", "(default: the hands are drawn)", "Exit status: 0"}) {
+       {"(default: the time now)", "(default: 000000, black)", "(default: 123x117",
+        "(dots per inch / 96; default: 1)", "(default: aquarius.bmp",
+        "(default: the hands are drawn)", "Exit status: 0"}) {
     EXPECT_NE(r.out.find(default_value), std::string::npos) << default_value;
   }
   r = Face(dir_, "--version");

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <limits>
+#include <new>
 
 #include "core/error.h"
 
@@ -88,6 +90,20 @@ TEST(ErrorBoxText, FullStopRule) {
       {"ends in a bracket)", "ends in a bracket)"},  // ")" sorts before "."
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorBoxText(c.in), c.out) << c.in;
+}
+
+TEST(ErrorBoxText, OfACaughtException) {
+  const auto caught = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return std::current_exception();
+    }
+  };
+  EXPECT_EQ(ExceptionText(caught(EVelmoraError("Out of system resources"))),
+            "Out of system resources.");
+  EXPECT_EQ(ExceptionText(caught(std::bad_alloc())), ErrorBoxText(std::bad_alloc().what()));
+  EXPECT_EQ(ExceptionText(caught(42)), "Unknown error.");
 }
 
 }  // namespace

@@ -163,6 +163,43 @@ TEST_F(ShellTest, PaintFailureIsReportedAfterThePaintAndOnce) {
   EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }
 
+TEST_F(ShellTest, FailureToPresentIsTheShellsToReportOnce) {
+  Start();
+  fake.PaintNow();
+  const TBitmap shown = fake.LastFrame;
+  // The backend cannot put the face on the screen (out of memory for its copy): the
+  // paint returns normally, the screen keeps the last face, and the shell reports it
+  // after the repaint that asked for it, once however often it fails.
+  fake.PresentError = "Out of memory";
+  for (int second = 0; second < 5; ++second) {
+    fake.FireTimer();
+    EXPECT_EQ(fake.ErrorBoxes.size(), 1U) << second;
+  }
+  fake.PaintNow();
+  EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Out of memory."}));
+  EXPECT_EQ(fake.LastFrame, shown);
+  EXPECT_TRUE(fake.TimerArmed);
+
+  fake.PresentError.reset();
+  fake.FireTimer();
+  EXPECT_NE(fake.LastFrame, shown);
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
+}
+
+TEST_F(ShellTest, WindowColourShowsWhereTheDialDoesNotReach) {
+  Start();
+  // A client area the system made larger than the one the face was laid out for.
+  fake.Size.ClientWidth += 7;
+  fake.Size.ClientHeight += 5;
+  fake.PaintNow();
+  const TBitmap& frame = fake.LastFrame;
+  ASSERT_EQ(frame.Width(), 130);
+  ASSERT_EQ(frame.Height(), 122);
+  EXPECT_EQ(frame.Pixel(40, 80), clWhite);  // the dial square, empty picture
+  EXPECT_EQ(frame.Pixel(125, 10), testing::FakeBtnFace);
+  EXPECT_EQ(frame.Pixel(10, 120), testing::FakeBtnFace);
+}
+
 TEST_F(ShellTest, PaintComposesDialThenHandsInTheHandColour) {
   Start();
   form->Face().HandColor = 0x0000FF;

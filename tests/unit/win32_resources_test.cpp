@@ -101,11 +101,12 @@ TEST(ApplicationIcon, HoldsEachSizeOnceWithAlphaAndAMaskThatAgree) {
     EXPECT_EQ(image.at(0, 0).a, 0);  // a round face: the corners are clear
     EXPECT_EQ(image.at(image.size - 1, image.size - 1).a, 0);
   }
-  EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 48}));
+  EXPECT_EQ(sizes, (std::set<int>{16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96}));
 }
 
 // Every size, the smallest first of all, is a clock face: an opaque disc whose edge
-// is a closed ring one or two pixels thick in the ring's colour, and dark hands in it.
+// is a closed ring in the ring's colour, one or two pixels thick up to 64 pixels (a
+// 24th of the side above), and dark hands in it.
 TEST(ApplicationIcon, EverySizeIsAFilledFaceInAClosedRingWithHands) {
   for (const IconImage& image : ReadIcon()) {
     SCOPED_TRACE(testing::Message() << image.size << " pixels");
@@ -135,7 +136,7 @@ TEST(ApplicationIcon, EverySizeIsAFilledFaceInAClosedRingWithHands) {
       int thick = 0;
       while (ColorOf(image.at(x, y)) == kRing) ++thick, x += dx, y += dy;
       EXPECT_GE(thick, 1);
-      EXPECT_LE(thick, 2);
+      EXPECT_LE(thick, std::max(2, image.size / 24));
     }
     int dark = 0;
     for (const auto& row : image.rows) {

@@ -1,0 +1,52 @@
+#include "platform/qt/qt_platform.h"
+
+#include <QWidget>
+
+namespace velmora::qt {
+
+TQtPlatform::TQtPlatform()
+    : route_(*this),
+      application_(route_),
+      tray_(route_, application_.Icon(), open_dialog_),
+      clock_window_(route_, application_, tray_),
+      dialogs_(application_, clock_window_, open_dialog_) {}
+
+TQtPlatform::~TQtPlatform() {
+  // The shell's form object is gone by now: nothing may reach it any more, also not
+  // while the windows are destroyed.
+  route_.SetEvents(nullptr);
+  tray_.Stop();
+}
+
+THandle TQtPlatform::ApplicationIcon() const {
+  // The shell passes the icon back in the tray record only; this backend uses its own.
+  return reinterpret_cast<THandle>(&application_.Icon());
+}
+
+void TQtPlatform::Terminate() {
+  tray_.Stop();
+  application_.Terminate();
+}
+
+void TQtPlatform::CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
+                             int clientWidth, int clientHeight) {
+  route_.SetEvents(&events);
+  clock_window_.Create(caption, left, top, clientWidth, clientHeight);
+}
+
+TPoint TQtPlatform::FormPosition() const {
+  const QWidget* form = clock_window_.Widget();
+  if (form == nullptr) return {};
+  return {form->x(), form->y()};
+}
+
+void TQtPlatform::ReportEscapedError(const std::string& text) noexcept {
+  // The box itself needs memory and runs a loop of its own: whatever fails in it has
+  // nowhere left to go, and the program goes on.
+  try {
+    dialogs_.ShowErrorBox(text);
+  } catch (...) {
+  }
+}
+
+}  // namespace velmora::qt
