@@ -24,7 +24,7 @@ bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
 # dependencies and libpng for its PNG icons.
 linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
-            xfce4-panel xfwm4 lxqt-panel tint2 xserver-xephyr weston)
+            xfce4-panel xfwm4 lxqt-panel tint2 weston)
 # The largest real desktops the Linux tests can run the clock in (about 500 packages):
 # KDE Plasma's panel with kwin_x11, GNOME Shell with the AppIndicator extension.
 linux_desktops=(plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)

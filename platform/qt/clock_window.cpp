@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <utility>
 
 #include "core/bitmap.h"
 #include "core/error.h"
@@ -127,14 +128,11 @@ class TClockWidget final : public QWidget {
     // until the button is released, as a caption drag does.
     // Trap: a system move started on the press goes on after a release that came with
     // it (a quick click, as tools make), in xfwm4 and openbox, until the next click.
-    // It starts on the first motion with the button held instead. The window manager
-    // moves the window from where the pointer is now: the way it came since the press
-    // is made up first, so the point pressed stays under the pointer.
-    const QPoint travelled = event->globalPosition().toPoint() - press_at_;
-    if (!travelled.isNull() && QGuiApplication::platformName() == QLatin1String("xcb")) {
-      move(pos() + travelled);
+    // It starts on the first motion with the button held instead, from the point
+    // pressed, so the way the pointer already came is not lost.
+    if (!StartSystemMoveFrom(*this, press_at_)) {
+      if (QWindow* window = windowHandle()) window->startSystemMove();
     }
-    if (QWindow* window = windowHandle()) window->startSystemMove();
     event->accept();
   }
 
@@ -272,7 +270,9 @@ void TQtClockWindow::Show() {
   if (!form_->isVisible()) {
     MarkSkipTaskbar(*form_);
     form_->show();
-    ClearDemandsAttention(*form_);
+    // Looked at once the window is on the screen: the window manager marks it while
+    // it takes the window in, before it shows it.
+    check_attention_ = true;
   } else if (QWindow* window = form_->windowHandle(); window != nullptr && !window->isExposed()) {
     // Shown as far as Qt knows, yet off the screen: unmapped by the window manager's
     // show desktop, or on another workspace. An activation request is what window
@@ -325,6 +325,7 @@ void TQtClockWindow::Paint(QWidget& widget) noexcept {
   // can throw into Qt's paint event.
   TFormEvents* events = route_.Events();
   if (events == nullptr) return;
+  if (std::exchange(check_attention_, false)) ClearDemandsAttention(widget);
   TWidgetPaintTarget target(widget, opaque_face_);
   events->OnPaint(target);
 }

@@ -62,6 +62,7 @@ class TQtClockWindow {
   std::unique_ptr<TClockWidget> form_;
   QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
   bool screens_changed_ = false;  // a look at the windows' places is queued
+  bool check_attention_ = false;  // shown anew: the first paint looks for the attention mark
 };
 
 }  // namespace velmora::qt

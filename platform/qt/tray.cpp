@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/open_dialog.h"
 #include "platform/qt/x11_window_state.h"
@@ -54,11 +55,12 @@ class TMenuPressFilter final : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      // Trap: the menu opens with its corner at the pointer, so the second press of a
+      // double click lands on the menu's first item, not outside it; time and distance
+      // tell it from a pick.
       const auto* press = static_cast<QMouseEvent*>(event);
-      const auto* menu = static_cast<QMenu*>(watched);
-      const QPoint at = press->globalPosition().toPoint();
-      if (press->button() == Qt::LeftButton && !menu->geometry().contains(at) &&
-          tray_.SecondPress(at)) {
+      if (press->button() == Qt::LeftButton &&
+          tray_.SecondPress(press->globalPosition().toPoint())) {
         return true;
       }
     }
@@ -217,8 +219,12 @@ void TQtTray::FirstPress(QPoint at) {
   }
   first_press_.start();
   first_press_at_ = at;
-  // The menu opens at once, as on Windows.
-  QueueCallback(TrayLButtonDown);
+  // The menu opens at once, as on Windows, unless the second press comes before it.
+  popup_pending_ = true;
+  QTimer::singleShot(0, poll_.get(), [this] {
+    if (!std::exchange(popup_pending_, false) || stopped_) return;
+    route_.Deliver([](TFormEvents& events) { events.OnTrayCallback(TrayIconId, TrayLButtonDown); });
+  });
 }
 
 bool TQtTray::SecondPress(QPoint at) {
@@ -229,7 +235,9 @@ bool TQtTray::SecondPress(QPoint at) {
   }
   first_press_.invalidate();
   after_double_.start();
-  // The menu the first press opened closes, whoever shows it; the clock comes.
+  // The menu the first press opened closes, whoever shows it, or never opens; the
+  // clock comes.
+  popup_pending_ = false;
   if (menu_ && menu_->isVisible()) menu_->hide();
   QueueCallback(TrayLButtonDblClk);
   return true;

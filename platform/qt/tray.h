@@ -83,6 +83,7 @@ class TQtTray {
   QPoint first_press_at_;
   QElapsedTimer after_double_;  // the double click just handled
   bool own_menu_open_ = false;  // the menu is up on the screen as the clock's own popup
+  bool popup_pending_ = false;  // a first press's menu is queued, not yet open
   std::string tip_;
   bool stopped_ = false;
 };

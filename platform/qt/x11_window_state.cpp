@@ -85,11 +85,37 @@ void ClearDemandsAttention(QWidget& widget) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || !widget.isVisible()) return;
   xcb_connection_t* c = x11->connection();
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
   const xcb_atom_t attention = InternAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
-  if (attention == XCB_ATOM_NONE) return;
+  if (state == XCB_ATOM_NONE || attention == XCB_ATOM_NONE) return;
+  // Only a mark that is there is taken back: a request for a state the window manager
+  // did not set makes some (openbox) write the whole state anew.
+  const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (!current || current->format != 32 || current->type != XCB_ATOM_ATOM) return;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+  const auto* end = atoms + xcb_get_property_value_length(current.get()) / 4;
+  if (std::find(atoms, end, attention) == end) return;
   // _NET_WM_STATE_REMOVE (0), the state, no second state, source 1 (an application).
-  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), InternAtom(c, "_NET_WM_STATE"),
-                  {0, attention, 0, 1, 0});
+  SendRootMessage(c, window, state, {0, attention, 0, 1, 0});
+}
+
+bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  const xcb_atom_t moveresize = InternAtom(c, "_NET_WM_MOVERESIZE");
+  if (moveresize == XCB_ATOM_NONE) return false;
+  // Qt's screen coordinates are the server's divided by the scale factor.
+  const qreal scale = widget.devicePixelRatioF();
+  const auto x = static_cast<std::uint32_t>(qRound(pressedAt.x() * scale));
+  const auto y = static_cast<std::uint32_t>(qRound(pressedAt.y() * scale));
+  // The implicit grab of the press would keep the pointer from the window manager.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  // _NET_WM_MOVERESIZE_MOVE (8) with the left button (1), from an application (1).
+  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), moveresize, {x, y, 8, 1, 1});
+  return true;
 }
 
 void RequestActivation(QWidget& widget) {
@@ -119,6 +145,9 @@ bool XEmbedTrayOwned() {
 
 void MarkSkipTaskbar(QWidget& /*widget*/) {}
 void ClearDemandsAttention(QWidget& /*widget*/) {}
+bool StartSystemMoveFrom(QWidget& /*widget*/, QPoint /*pressedAt*/) {
+  return false;
+}
 void RequestActivation(QWidget& /*widget*/) {}
 bool XEmbedTrayOwned() {
   return false;

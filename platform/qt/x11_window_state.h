@@ -3,6 +3,8 @@
 // is there without fixing Qt's choice of tray protocol.
 #pragma once
 
+#include <QPoint>
+
 class QWidget;
 
 namespace velmora::qt {
@@ -12,11 +14,19 @@ namespace velmora::qt {
 // the window, and drops it when the window is withdrawn); does nothing off X11.
 void MarkSkipTaskbar(QWidget& widget);
 
-// Asks the window manager to drop _NET_WM_STATE_DEMANDS_ATTENTION from a shown window.
-// KWin sets it on a new window it was asked not to activate (Qt's user time of 0 for a
-// window shown without activating), so the clock would blink in the taskbar from its
-// first show. Does nothing off X11.
+// Asks the window manager to drop _NET_WM_STATE_DEMANDS_ATTENTION from a shown window
+// that carries it. KWin sets it on a new window it was asked not to activate (Qt's user
+// time of 0 for a window shown without activating), so the clock would ask for the
+// user's attention from its first show. Does nothing off X11.
 void ClearDemandsAttention(QWidget& widget);
+
+// Starts the window manager's move of the window as if the pointer were still where the
+// left button went down (`pressedAt`, in Qt's screen coordinates), so the point pressed
+// stays under the pointer however far it went since. False off X11.
+// Trap: QWindow::startSystemMove() starts from where the pointer is at the call, and
+// a window moved just before it by the way already come is moved from where the window
+// manager last saw it (openbox), so the first motion's distance is lost.
+bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt);
 
 // Asks the window manager to bring a window back and activate it (_NET_ACTIVE_WINDOW,
 // as a pager or a user's direct action does): it ends show-desktop mode, brings the

@@ -1,8 +1,8 @@
 """The clock in the desktops people use, with real pointer clicks and keys: each group
 starts one real desktop of real_desktop.py on a display of its own and plays a user on
 it. Groups: xfce, lxqt, tint2, plasma, gnome (the last two need many packages and start
-slowly; scripts/test-linux.sh runs them only when named), screen (a screen that shrinks,
-on Xephyr), wayland (weston with no X11).
+slowly; scripts/test-linux.sh runs them only when named), screen (the screen shrinks and
+a monitor goes), wayland (weston with no X11).
 
 Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
@@ -492,49 +492,78 @@ def group_gnome(a):
     return run_scenes(s, body)
 
 
+def set_monitors(s, *monitors):
+    """Gives the screen these monitors (name, x, y, w, h), the first on the display's
+    one output, as a monitor plugged in, removed or changed in size does (RandR 1.5,
+    which Qt follows)."""
+    first = True
+    for name, x, y, w, h in monitors:
+        spec = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+        d.run("xrandr", "--setmonitor", name, spec, "screen" if first else "none", check=True)
+        first = False
+
+
+def wholly_inside(g, area):
+    x, y, w, h = area
+    return g is not None and g[0] >= x and g[1] >= y and g[0] + g[2] <= x + w and \
+        g[1] + g[3] <= y + h
+
+
 def group_screen(a):
-    """A screen that shrinks (1280 x 800 to 1024 x 768) with the clock at its right edge:
-    Xephyr on the test's display, resized from outside as a user or a monitor change
-    would."""
+    """The screen shrinks (1280 x 800 to 1024 x 768) with the clock and a box at its
+    right edge, then a monitor goes away with the clock on it.
+    Trap: Xephyr can be resized from outside, but neither Qt 6.4 nor openbox hear of it
+    (no RandR output or monitor changes); Xvfb's RandR monitors are changed instead."""
     s = Scene(a, "screen")
 
     def body():
-        with rd.Desktop(a.work, "screen-host", 1400, 900) as outer, \
-                rd.Desktop(a.work, "screen", host_display=outer.display) as dt:
-            host = outer.display
+        with rd.Desktop(a.work, "screen") as dt:
             s.dt = dt
             dt.openbox(stock=False)
             clock = s.start_clock()
             wid = s.clock_window(clock)
             if not wid:
                 return
+            # With no tray the face's right click opens the menu: About opens a box.
+            x, y, _, _ = d.geometry(wid)
+            d.xdotool("mousemove", "--sync", x + 61, y + 40)
+            d.xdotool("click", 3)
+            d.wait_for(lambda: popups(clock, wid), 5)
+            choose_item(2)
+            box = d.wait_for(lambda: popups(clock, wid), 10)
+            box = box[0] if box else None
+            s.check("the About box opens", box is not None, "no box")
             d.xdotool("windowmove", "--sync", wid, 1280 - 130, 800 - 200)
+            if box:
+                d.xdotool("windowmove", "--sync", d.frame_of(box), 1280 - 100, 200)
             d.wait_for(lambda: d.geometry(wid)[:2] == (1280 - 130, 800 - 200), 5)
-            # Xephyr's own window on the host display follows a resize of it.
-            env = dict(os.environ, DISPLAY=host)
-            # Xephyr sets no _NET_WM_PID; its title names it, and it is alone there.
-            found = subprocess.run(["xdotool", "search", "--name", "Xephyr"],
-                                   capture_output=True, text=True, env=env).stdout.split()
-            if not s.check("Xephyr's window is found", bool(found), "none"):
-                return
-            for w in found:
-                subprocess.run(["xdotool", "windowsize", w, "1024", "768"], env=env)
-            resized = d.wait_for(lambda: "1024x768" in d.run("xdpyinfo"), 10)
-            if not s.check("the screen shrinks to 1024 x 768", resized,
-                           d.run("xdpyinfo").split("dimensions:")[-1][:30]):
-                return
 
-            def inside():
-                g = d.geometry(wid)
-                return g and g[0] >= 0 and g[1] >= 0 and g[0] + g[2] <= 1024 and \
-                    g[1] + g[3] <= 768
-
-            ok = d.wait_for(inside, 5)
-            s.check("after the screen shrinks the clock is wholly on it", ok,
-                    f"at {d.geometry(wid)}")
+            set_monitors(s, ("small", 0, 0, 1024, 768))
+            small = (0, 0, 1024, 768)
+            ok = d.wait_for(lambda: wholly_inside(d.geometry(wid), small), 5)
             g = d.geometry(wid)
-            s.check("the clock moves the least distance: to the right edge, same height",
+            s.check("after the screen shrinks the clock is wholly on it", ok, f"at {g}")
+            s.check("the clock moves the least way: to the right edge, at the same height",
                     g is not None and g[:2] == (1024 - 123, 800 - 200), f"at {g}")
+            if box:
+                ok = d.wait_for(lambda: wholly_inside(d.geometry(d.frame_of(box)), small), 5)
+                s.check("the open box comes wholly onto the smaller screen", ok,
+                        f"at {d.geometry(d.frame_of(box))}")
+                d.key("Return")
+                d.wait_for(lambda: not popups(clock, wid), 5)
+
+            # Two monitors side by side, the clock on the right one, which then goes.
+            set_monitors(s, ("left", 0, 0, 512, 768), ("right", 512, 0, 512, 768))
+            d.xdotool("windowmove", "--sync", wid, 700, 300)
+            d.wait_for(lambda: d.geometry(wid)[:2] == (700, 300), 5)
+            d.run("xrandr", "--delmonitor", "right", check=True)
+            left = (0, 0, 512, 768)
+            ok = d.wait_for(lambda: wholly_inside(d.geometry(wid), left), 5)
+            g = d.geometry(wid)
+            s.check("a monitor removed under the clock: it comes onto the one left", ok,
+                    f"at {g}")
+            s.check("onto its nearest edge, at the same height",
+                    g is not None and g[:2] == (512 - 123, 300), f"at {g}")
 
     return run_scenes(s, body)
 

@@ -1,5 +1,5 @@
-"""Real desktops for the Linux clock's end-to-end tests: each one a private X server (Xvfb,
-or Xephyr when the screen must change size), a session bus of its own, private HOME and
+"""Real desktops for the Linux clock's end-to-end tests: each one a private X server (Xvfb),
+a session bus of its own, private HOME and
 XDG folders, and the window manager and panel a user runs, started from their Debian
 packages: xfce4-panel with xfwm4, lxqt-panel with openbox, tint2 with openbox and its
 stock key bindings, KDE Plasma's panel with kwin_x11, GNOME Shell with the AppIndicator
@@ -18,8 +18,6 @@ from Xlib import X, display
 
 import desktop as d
 
-ICON_RGB = (0x33, 0x66, 0x00)  # the tray icon's ring
-
 
 class Unavailable(Exception):
     """The desktop's programs are not installed, or it did not come up."""
@@ -34,13 +32,12 @@ class Desktop:
     at it (DISPLAY, the session bus, HOME and the XDG folders) while it lasts, so the X
     helpers of desktop.py and the clock started from it talk to this desktop."""
 
-    def __init__(self, root, name, width=1280, height=800, host_display=None):
+    def __init__(self, root, name, width=1280, height=800):
         self.dir = os.path.join(root, name)
         shutil.rmtree(self.dir, ignore_errors=True)
         os.makedirs(self.dir)
         self.name = name
         self.width, self.height = width, height
-        self.host_display = host_display  # an Xephyr window on this display, when set
         self.procs = []  # (name, Popen, log), started in this order
         self.saved_env = None
         self.env = {}
@@ -90,18 +87,13 @@ class Desktop:
     def _start_x(self):
         fd_r, fd_w = os.pipe()
         geometry = f"{self.width}x{self.height}"
-        if self.host_display:
-            argv = ["Xephyr", "-resizeable", "-screen", geometry, "-displayfd", str(fd_w),
-                    "-nolisten", "tcp", "-noreset", "-ac"]
-            env = dict(self.env, DISPLAY=self.host_display)
-        else:
-            # Trap: a server that resets when its last client leaves (xdpyinfo here) now
-            # and then refuses the next connection for a moment; -noreset keeps it up.
-            argv = ["Xvfb", "-displayfd", str(fd_w), "-screen", "0", geometry + "x24",
-                    "-nolisten", "tcp", "-noreset"]
-            env = self.env
+        # Trap: a server that resets when its last client leaves (xdpyinfo here) now
+        # and then refuses the next connection for a moment; -noreset keeps it up.
+        argv = ["Xvfb", "-displayfd", str(fd_w), "-screen", "0", geometry + "x24",
+                "-nolisten", "tcp", "-noreset"]
         log = open(os.path.join(self.dir, argv[0] + ".log"), "ab")
-        self.server = subprocess.Popen(argv, pass_fds=(fd_w,), stdout=log, stderr=log, env=env)
+        self.server = subprocess.Popen(argv, pass_fds=(fd_w,), stdout=log, stderr=log,
+                                       env=self.env)
         self.procs.append((argv[0], self.server, log))
         os.close(fd_w)
         number = b""
@@ -301,7 +293,7 @@ class Desktop:
 
     def find_icon(self, region, timeout=15):
         """The centre of the clock's icon on screen, found on captures of region
-        (x, y, w, h) by the ring's colour, or None. A panel draws the icon itself, scaled,
+        (x, y, w, h) by its green ring, or None. A panel draws the icon itself, scaled,
         so pixels near the ring's colour count, and the box of them is the icon."""
 
         def look():
@@ -322,8 +314,10 @@ class Desktop:
 
 
 def _near_icon(p):
+    """A pixel of the icon's green ring, however the panel scaled and blended it: green
+    well above red and blue (panels and their own icons are grey, white or blue)."""
     r, g, b = p >> 16, (p >> 8) & 255, p & 255
-    return abs(r - ICON_RGB[0]) + abs(g - ICON_RGB[1]) + abs(b - ICON_RGB[2]) < 60
+    return g >= 60 and g - max(r, b) >= 20
 
 
 KDE_ENV = {"LIBGL_ALWAYS_SOFTWARE": "1", "QT_QUICK_BACKEND": "software",
