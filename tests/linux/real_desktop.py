@@ -14,7 +14,7 @@ import signal
 import subprocess
 import time
 
-from Xlib import X, display
+from Xlib import display
 
 import desktop as d
 
