@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
 # of them are already there.
-# Usage: scripts/setup.sh [native|windows|linux|linux-test|linux-desktops|package|bench|all]
-# (bench: the peers bench/decode.sh compares the bitmap reader with; linux-desktops: KDE
-# Plasma and GNOME Shell for the Linux tests' plasma and gnome groups; neither is part of
-# all)
+# Usage: scripts/setup.sh [native|windows|linux|linux-test|package|bench|all]
+# (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
 set -euo pipefail
 
 what=${1:-all}
@@ -24,22 +22,18 @@ bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
 # dependencies and libpng for its PNG icons.
 linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
-            xfce4-panel xfwm4 lxqt-panel tint2 weston)
-# The largest real desktops the Linux tests can run the clock in (about 500 packages):
-# KDE Plasma's panel with kwin_x11, GNOME Shell with the AppIndicator extension.
-linux_desktops=(plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)
+            xfce4-panel xfwm4 lxqt-panel tint2 weston
+            plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
   windows) wanted=("${windows[@]}") ;;
   linux) wanted=("${linux[@]}") ;;
   linux-test) wanted=("${linux[@]}" "${linux_test[@]}") ;;
-  linux-desktops) wanted=("${linux_desktops[@]}") ;;
   package) wanted=("${package[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${linux_test[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux|linux-test|linux-desktops|package|bench|all]" >&2
-     exit 64 ;;
+  *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|all]" >&2; exit 64 ;;
 esac
 
 missing=()

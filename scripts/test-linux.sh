@@ -7,16 +7,13 @@
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_LINUX_EXE=... VELMORA_FACE=... scripts/test-linux.sh
 # and VELMORA_LINUX_ONLY="session dialogs" runs only the named groups. The groups xfce,
-# lxqt, tint2, screen and wayland run the clock in real desktops, each on a display of
-# its own; plasma and gnome (KDE Plasma, GNOME Shell) run only when named, since their
-# packages are many (scripts/setup.sh linux-desktops) and they start slowly.
+# lxqt, tint2, plasma, gnome, screen and wayland run the clock in real desktops, each on
+# a display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 scripts/setup.sh linux-test >/dev/null
-named() { [[ " ${VELMORA_LINUX_ONLY:-} " == *" $1 "* ]]; }
-if named plasma || named gnome; then scripts/setup.sh linux-desktops >/dev/null; fi
 
 fail_early() {
   echo "test-linux: $1" >&2
@@ -102,8 +99,8 @@ run_group lxqt
 run_group tint2
 run_group screen
 run_group wayland
-if named plasma; then run_group plasma 600; fi
-if named gnome; then run_group gnome 600; fi
+run_group plasma 600
+run_group gnome 600
 
 echo "test-linux: $(( $(date +%s) - start )) s; log $log, captures in $state/out"
 echo "$passed passed, $failed failed"

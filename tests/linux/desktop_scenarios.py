@@ -1,8 +1,7 @@
 """The clock in the desktops people use, with real pointer clicks and keys: each group
 starts one real desktop of real_desktop.py on a display of its own and plays a user on
-it. Groups: xfce, lxqt, tint2, plasma, gnome (the last two need many packages and start
-slowly; scripts/test-linux.sh runs them only when named), screen (the screen shrinks and
-a monitor goes), wayland (weston with no X11).
+it. Groups: xfce, lxqt, tint2, plasma, gnome, screen (the screen shrinks and a monitor
+goes), wayland (weston with no X11).
 
 Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
