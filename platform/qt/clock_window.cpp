@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <utility>
 
 #include "core/bitmap.h"
 #include "core/error.h"
@@ -182,6 +181,7 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->setFixedSize(clientWidth, clientHeight);
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
+  attention_filter_ = KeepDemandsAttentionOff(*form_);
   WatchScreens();
 }
 
@@ -270,9 +270,6 @@ void TQtClockWindow::Show() {
   if (!form_->isVisible()) {
     MarkSkipTaskbar(*form_);
     form_->show();
-    // Looked at once the window is on the screen: the window manager marks it while
-    // it takes the window in, before it shows it.
-    check_attention_ = true;
   } else if (QWindow* window = form_->windowHandle(); window != nullptr && !window->isExposed()) {
     // Shown as far as Qt knows, yet off the screen: unmapped by the window manager's
     // show desktop, or on another workspace. An activation request is what window
@@ -325,7 +322,6 @@ void TQtClockWindow::Paint(QWidget& widget) noexcept {
   // can throw into Qt's paint event.
   TFormEvents* events = route_.Events();
   if (events == nullptr) return;
-  if (std::exchange(check_attention_, false)) ClearDemandsAttention(widget);
   TWidgetPaintTarget target(widget, opaque_face_);
   events->OnPaint(target);
 }

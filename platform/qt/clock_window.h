@@ -11,6 +11,7 @@
 #include "platform/clock_window.h"
 #include "platform/qt/event_route.h"
 
+class QAbstractNativeEventFilter;
 class QIcon;
 class QTimer;
 class QWidget;
@@ -60,9 +61,9 @@ class TQtClockWindow {
   TQtTray& tray_;
   std::unique_ptr<QTimer> tick_;
   std::unique_ptr<TClockWidget> form_;
+  std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
   QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
   bool screens_changed_ = false;  // a look at the windows' places is queued
-  bool check_attention_ = false;  // shown anew: the first paint looks for the attention mark
 };
 
 }  // namespace velmora::qt

@@ -63,6 +63,8 @@ void MarkSkipTaskbar(QWidget& widget) {
   xcb_flush(c);
 }
 
+namespace {
+
 // Sends a window manager request about `window` to the root window, where the window
 // manager listens.
 void SendRootMessage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
@@ -81,14 +83,9 @@ void SendRootMessage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
   xcb_flush(c);
 }
 
-void ClearDemandsAttention(QWidget& widget) {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || !widget.isVisible()) return;
-  xcb_connection_t* c = x11->connection();
-  const auto window = static_cast<xcb_window_t>(widget.winId());
-  const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
-  const xcb_atom_t attention = InternAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION");
-  if (state == XCB_ATOM_NONE || attention == XCB_ATOM_NONE) return;
+// Asks for the attention mark to go when the window carries it.
+void ClearDemandsAttention(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state,
+                           xcb_atom_t attention) {
   // Only a mark that is there is taken back: a request for a state the window manager
   // did not set makes some (openbox) write the whole state anew.
   const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
@@ -99,6 +96,47 @@ void ClearDemandsAttention(QWidget& widget) {
   if (std::find(atoms, end, attention) == end) return;
   // _NET_WM_STATE_REMOVE (0), the state, no second state, source 1 (an application).
   SendRootMessage(c, window, state, {0, attention, 0, 1, 0});
+}
+
+// Sees every change of the window's _NET_WM_STATE (Qt asks the server for them on all
+// its windows) before Qt does, and takes the attention mark back.
+class TAttentionFilter final : public QAbstractNativeEventFilter {
+ public:
+  TAttentionFilter(xcb_connection_t* c, xcb_window_t window)
+      : c_(c),
+        window_(window),
+        state_(InternAtom(c, "_NET_WM_STATE")),
+        attention_(InternAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION")) {}
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (change->window == window_ && change->atom == state_ &&
+        change->state == XCB_PROPERTY_NEW_VALUE && state_ != XCB_ATOM_NONE &&
+        attention_ != XCB_ATOM_NONE) {
+      ClearDemandsAttention(c_, window_, state_, attention_);
+    }
+    return false;  // Qt reads the new state as well
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t window_;
+  xcb_atom_t state_;
+  xcb_atom_t attention_;
+};
+
+}  // namespace
+
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return nullptr;
+  auto filter = std::make_unique<TAttentionFilter>(x11->connection(),
+                                                   static_cast<xcb_window_t>(widget.winId()));
+  qApp->installNativeEventFilter(filter.get());
+  return filter;
 }
 
 bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt) {
@@ -144,7 +182,9 @@ bool XEmbedTrayOwned() {
 #else
 
 void MarkSkipTaskbar(QWidget& /*widget*/) {}
-void ClearDemandsAttention(QWidget& /*widget*/) {}
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& /*widget*/) {
+  return nullptr;
+}
 bool StartSystemMoveFrom(QWidget& /*widget*/, QPoint /*pressedAt*/) {
   return false;
 }

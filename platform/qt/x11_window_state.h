@@ -3,7 +3,10 @@
 // is there without fixing Qt's choice of tray protocol.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QPoint>
+
+#include <memory>
 
 class QWidget;
 
@@ -14,11 +17,12 @@ namespace velmora::qt {
 // the window, and drops it when the window is withdrawn); does nothing off X11.
 void MarkSkipTaskbar(QWidget& widget);
 
-// Asks the window manager to drop _NET_WM_STATE_DEMANDS_ATTENTION from a shown window
-// that carries it. KWin sets it on a new window it was asked not to activate (Qt's user
-// time of 0 for a window shown without activating), so the clock would ask for the
-// user's attention from its first show. Does nothing off X11.
-void ClearDemandsAttention(QWidget& widget);
+// Keeps _NET_WM_STATE_DEMANDS_ATTENTION off the window for as long as the returned
+// filter lives: whenever the window manager sets it, the window asks for it to go.
+// KWin sets it on a new window it was asked not to activate (Qt's user time of 0 for a
+// window shown without activating), and not always at once, so the clock would ask for
+// the user's attention from its first show; the clock never wants it. Null off X11.
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& widget);
 
 // Starts the window manager's move of the window as if the pointer were still where the
 // left button went down (`pressedAt`, in Qt's screen coordinates), so the point pressed

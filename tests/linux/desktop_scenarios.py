@@ -286,9 +286,11 @@ def tray_goes_and_returns(s, clock, wid, kill_panel, start_panel):
         d.wait_for(lambda: not popups(clock, wid), 3)
 
 
-def late_panel(s, start_panel, wait_host):
+def late_panel(s, start_panel, wait_host, own_item=False):
     """At login the clock may start before the panel: the panel, ten seconds later,
-    still gets the icon."""
+    still gets the icon. With own_item, it must be the clock's own status-notifier item
+    (Qt names it after the process), not its XEmbed icon shown through a proxy such as
+    Plasma's xembedsniproxy."""
     clock = s.start_clock()
     wid = s.clock_window(clock)
     time.sleep(10)  # the scenario itself: the panel comes ten seconds after the clock
@@ -297,6 +299,11 @@ def late_panel(s, start_panel, wait_host):
     icon = s.icon(25)
     s.check("a panel started ten seconds after the clock gets the icon", icon is not None,
             "no icon on the panel")
+    if own_item:
+        mine = f"-{clock.pid}-"
+        items = d.wait_for(lambda: [i for i in s.dt.sni_items() if mine in i], 10)
+        s.check("that icon is the clock's own status-notifier item", bool(items),
+                f"items {s.dt.sni_items()}")
     if icon and wid:
         click_at(*icon)
         menu = d.wait_for(lambda: popups(clock, wid), 5)
@@ -441,7 +448,7 @@ def group_plasma(a):
             def wait_host():
                 d.wait_for(dt.sni_host, 90)
 
-            late_panel(s, start_panel, wait_host)
+            late_panel(s, start_panel, wait_host, own_item=True)
             clock = s.start_clock()
             wid = s.clock_window(clock)
             if not wid:
