@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Linux clock (the `linux` preset) and writes its Debian package,
 # build/package/velmora_<version>_amd64.deb, with CPack; dpkg-shlibdeps computes the
-# package's dependencies from the libraries the program links.
+# package's dependencies from the libraries the program links. Time stamps come from
+# SOURCE_DATE_EPOCH (the last commit's time unless set), so the package is the same
+# byte for byte wherever and whenever one commit is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/lib/source-date-epoch.sh
+. scripts/lib/source-date-epoch.sh
 
 scripts/setup.sh linux-test >/dev/null
 cmake --preset linux >/dev/null

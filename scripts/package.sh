@@ -5,9 +5,16 @@
 #            anywhere, and velmora-<version>-setup.exe, a per-user installer (NSIS);
 #   linux:   whatever scripts/package-deb.sh makes, when that script exists.
 # The version is the CMake project version, read from the configured build.
+# Every file in them carries the time SOURCE_DATE_EPOCH names (the last commit's
+# unless the caller set it), so two builds of one commit give the same bytes;
+# scripts/check-reproducible.sh shows that they do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# shellcheck source=scripts/lib/source-date-epoch.sh
+. scripts/lib/source-date-epoch.sh
+# zip stores local times: the same everywhere only in one zone.
+export TZ=UTC
 
 what=${1:-all}
 case "$what" in
@@ -48,6 +55,13 @@ package_windows() {
   # every Notepad reads as UTF-8 (older ones guess the ANSI code page without it).
   { printf '\xef\xbb\xbf'; to_crlf resources/installer/portable-readme.txt; } |
     sed "s/@VERSION@/$version/" >"$stage/README.txt"
+  # The installer's page picture goes in as a file too (NSIS unpacks it at run time).
+  cp resources/installer/wizard.bmp "$stage_root/wizard.bmp"
+  # The zip's entries and the installer's files keep their times: the commit's, not
+  # the checkout's or the build's.
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    find "$stage_root" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  fi
 
   # The zip: the folder and its four files, no extra attributes, the same order
   # every time.
@@ -64,7 +78,8 @@ package_windows() {
   rm -f "$setup"
   makensis -V2 -NOCD \
     -DVERSION="$version" -DVERSION_QUAD="$quad" -DSTAGE="$stage" -DOUTFILE="$setup" \
-    -DICON="$root/resources/velmora.ico" resources/installer/velmora.nsi
+    -DICON="$root/resources/velmora.ico" -DWIZARD_BITMAP="$stage_root/wizard.bmp" \
+    resources/installer/velmora.nsi
   echo "package: $setup"
 }
 

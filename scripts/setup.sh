@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need; does nothing when all
 # of them are already there.
-# Usage: scripts/setup.sh [native|windows|linux|linux-test|package|bench|all]
-# (bench: the peers bench/decode.sh compares the bitmap reader with; not part of all)
+# Usage: scripts/setup.sh [native|windows|linux|linux-test|package|bench|reproducible|all]
+# (bench: the peers bench/decode.sh compares the bitmap reader with; reproducible: what
+# scripts/check-reproducible.sh needs; neither is part of all)
 set -euo pipefail
 
 what=${1:-all}
 native=(cmake ninja-build g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
-        imagemagick libpng-dev)
+        imagemagick libpng-dev scdoc)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
-         fonts-wqy-microhei fonts-wine x11-apps)
+         fonts-wqy-microhei fonts-wine x11-apps openbox)
 # scripts/package.sh: the Windows installer (makensis) and the portable zip.
 package=(nsis zip)
 # The native Linux clock (Qt 6) and what runs it on a private display: a window
 # manager, a session bus for the status-notifier tray, and the screenshot tools.
+# scdoc writes the manual pages.
 linux=(cmake ninja-build g++ qt6-base-dev libxcb1-dev xvfb xauth openbox dbus-x11 x11-utils imagemagick
-       fonts-wqy-microhei)
+       fonts-wqy-microhei scdoc)
 bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil)
 # Besides those, the Linux program's end-to-end tests, its benchmark and its .deb: a D-Bus
 # client for playing the panel, an X client for reading the screen and window shapes, an
 # XEmbed tray, xdotool, xclock to compare with, dpkg-shlibdeps for the package's
-# dependencies and libpng for its PNG icons.
+# dependencies, libpng for its PNG icons and the system zone (/etc/localtime, which the
+# time zone test binds over); the package's judges: lintian, hardening-check
+# (devscripts), appstreamcli and desktop-file-validate, and man; and the desktops the
+# clock is tried in: xfce4-panel with xfwm4, lxqt-panel, tint2, weston, KDE Plasma with
+# kwin_x11 and GNOME Shell with the AppIndicator extension (about 500 packages).
 linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps dpkg-dev libpng-dev qt6-wayland
+            tzdata lintian devscripts appstream desktop-file-utils man-db
             xfce4-panel xfwm4 lxqt-panel tint2 weston
             plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)
+# scripts/check-reproducible.sh: builds the packages twice and shows any difference.
+reproducible=(git diffoscope-minimal)
 
 case "$what" in
   native) wanted=("${native[@]}") ;;
@@ -32,8 +41,9 @@ case "$what" in
   linux-test) wanted=("${linux[@]}" "${linux_test[@]}") ;;
   package) wanted=("${package[@]}") ;;
   bench) wanted=("${bench[@]}") ;;
+  reproducible) wanted=("${reproducible[@]}") ;;
   all) wanted=("${native[@]}" "${windows[@]}" "${linux[@]}" "${linux_test[@]}" "${package[@]}") ;;
-  *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|all]" >&2; exit 64 ;;
+  *) echo "usage: $0 [native|windows|linux|linux-test|package|bench|reproducible|all]" >&2; exit 64 ;;
 esac
 
 missing=()
@@ -45,5 +55,5 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${missing[@]}"

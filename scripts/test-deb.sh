@@ -3,7 +3,9 @@
 # with its dependencies, checks its files, starts the program the way its desktop entry
 # says (its Exec in its Path) on a private display and sees the face with no error box,
 # then purges it (apt-get purge, which runs dpkg --purge) and checks that none of its files is left. Ends with one line
-# "N passed, N failed"; elsewhere it says it was skipped.
+# "N passed, N failed"; elsewhere it says it was skipped. It also judges the package as
+# a distribution would: lintian, hardening-check on the program, the AppStream metainfo,
+# the desktop entry and the manual page.
 #   VELMORA_DEB=... VELMORA_FACE=... scripts/test-deb.sh   to test a given package
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -60,15 +62,46 @@ purged=false
 purge() { $purged || apt purge velmora >>"$state/purge.log" 2>&1 || true; }
 trap purge EXIT
 
+# --- The package as Debian's tools judge it ------------------------------------------
+scripts/setup.sh linux-test >/dev/null
+# no_tags <file>: lintian (or appstreamcli) reported no error and no warning.
+no_tags() { ! grep -E '^[EW]: ' "$1"; }
+lintian -EvIL +pedantic "$deb" >"$state/lintian.log" 2>&1 || true
+check "lintian: no error or warning (pedantic, see lintian.log)" no_tags "$state/lintian.log"
+
 check "the package installs with its dependencies" apt install "$deb"
 dpkg -L velmora >"$state/files" 2>/dev/null || true
 
-entry=/usr/share/applications/velmora.desktop
+app_id=org.velmora.Velmora
+entry=/usr/share/applications/$app_id.desktop
+metainfo=/usr/share/metainfo/$app_id.metainfo.xml
+# Trap: Debian 12's C start files (crt1.o, crti.o) carry no IBT/SHSTK property, so the
+# linker drops CET's marker from every program made there, /usr/bin/ls included, and
+# hardening-check's "Control flow integrity" line reads "no" whatever the flags. Its
+# other lines must pass; that -fcf-protection was used shows in the branch targets
+# (endbr64) the compiler put into the program's own functions.
+check "hardening-check: PIE, stack protector, fortify, RELRO, BIND_NOW" \
+  hardening-check --nocfprotection /usr/bin/velmora
+check "the program was built with -fcf-protection (endbr64 in its code)" \
+  bash -c "objdump -d --no-show-raw-insn /usr/bin/velmora | grep -q endbr64"
+appstreamcli validate --no-net "$metainfo" >"$state/appstream.log" 2>&1 || echo "E: exit status $?" >>"$state/appstream.log"
+check "appstreamcli validate --no-net: no error or warning" no_tags "$state/appstream.log"
+check "the metainfo launches the installed desktop entry" \
+  grep -qF "<launchable type=\"desktop-id\">$app_id.desktop</launchable>" "$metainfo"
+check "desktop-file-validate: the entry is valid, without a remark" \
+  bash -c "out=\$(desktop-file-validate '$entry' 2>&1) && [ -z \"\$out\" ]"
+check "the manual page velmora(1) formats without a warning" \
+  bash -c "test -f /usr/share/man/man1/velmora.1.gz &&
+           out=\$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man1/velmora.1.gz 2>&1 >/dev/null) &&
+           [ -z \"\$out\" ]"
+check "the copyright file is machine-readable (DEP-5)" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  /usr/share/doc/velmora/copyright
 check "bin/velmora is installed and executable" test -x /usr/bin/velmora
 check "the picture is installed in share/velmora" test -s /usr/share/velmora/aquarius.bmp
 check "the desktop entry is installed" test -f "$entry"
 for line in "Type=Application" "Name=Velmora" "Exec=velmora" "Path=/usr/share/velmora" \
-            "Icon=velmora" "Categories=Utility;Clock;"; do
+            "Icon=velmora" "Categories=Utility;Clock;" "Keywords=clock;time;analogue;analog;"; do
   check "the desktop entry says $line" grep -qxF "$line" "$entry"
 done
 for size in 16 20 24 32 48; do

@@ -94,6 +94,7 @@ run_group xembed
 run_group notray
 run_group startup-errors
 run_group nodisplay
+run_group timezone
 run_group xfce 420
 run_group lxqt
 run_group tint2

@@ -60,9 +60,36 @@ log=$state/results.log
 # --- The exe as shipped: one static exe that needs system DLLs only ---------------
 
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
-others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll' \
+# advapi32: the stack protector's runtime (libssp) seeds its canary from the system's
+# random numbers.
+others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll|advapi32\.dll' \
            <<<"$imports" || true)
 check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$others")" [ -z "$others" ]
+
+# --- Hardening and version information, as Windows shows them ----------------------
+
+# DYNAMIC_BASE (ASLR), HIGH_ENTROPY_VA (64-bit ASLR) and NX_COMPAT (DEP) in the header.
+dll_chars=$(( $(/usr/bin/python3 tests/wine/pe_version_info.py "$exe" | sed -n 's/^DllCharacteristics=//p') ))
+check "the exe asks for ASLR, high-entropy ASLR and DEP" "DllCharacteristics $(printf '%#x' "$dll_chars")" \
+  [ $(( dll_chars & 0x160 )) -eq $(( 0x160 )) ]
+# The exe is stripped: the stack protector's runtime, linked in, shows by its message.
+check "the exe is built with the stack protector (libssp linked in)" "no libssp in it" \
+  grep -qa 'stack smashing detected' "$exe"
+check "the exe is built with _FORTIFY_SOURCE (its checked calls' failure handler is in)" \
+  "no __chk_fail in it" grep -qa 'buffer overflow detected' "$exe"
+
+# check_version_info <name> <file> <FileDescription> <InternalName> <OriginalFilename>:
+# the strings Properties > Details and Installed apps show, one publisher everywhere.
+check_version_info() {
+  local name=$1 file=$2 fields got want
+  fields=$(/usr/bin/python3 tests/wine/pe_version_info.py "$file" 2>&1) || true
+  field() { sed -n "s/^$1=//p" <<<"$fields"; }
+  got="$(field CompanyName)|$(field LegalCopyright)|$(field FileDescription)|$(field InternalName)|$(field OriginalFilename)"
+  want="the Velmora developers|Copyright (c) the Velmora developers|$3|$4|$5"
+  check "$name's version information" "reads \"$got\", expected \"$want\"" [ "$got" = "$want" ]
+}
+check_version_info velmora.exe "$exe" "Velmora desktop clock" velmora velmora.exe
+check_version_info "the setup" "$setup" "Velmora setup program" velmora-setup "velmora-$version-setup.exe"
 
 # --- The setup as built: 64-bit, and no administrator rights asked for ---------------
 
@@ -104,6 +131,9 @@ readme_names_menu() {
 }
 check "the zip's README.txt names the menu's five captions" "a caption is missing or garbled" \
   readme_names_menu "$unpacked/README.txt"
+# The clock has no minimise button and no system menu: nothing a user could do.
+check "the zip's README.txt promises no minimising" "it speaks of minimising" \
+  bash -c "! grep -qi 'minimi' '$unpacked/README.txt'"
 
 # --- Under Wine ----------------------------------------------------------------------
 
@@ -186,7 +216,6 @@ uninstall() {
   for _ in $(seq 50); do key_present || break; sleep 0.1; done
 }
 
-echo "==> the installer, default folder"
 local_app=$(win_var LOCALAPPDATA)
 inst_win="$local_app\\Programs\\Velmora"
 inst=$(unix_path "$inst_win")
@@ -199,11 +228,26 @@ if [ -z "$programs" ] || [ -z "$startup" ]; then
   give_up "the prefix's shell folders" "no Programs or Startup folder"
 fi
 
+echo "==> the installer refuses a folder holding files of the same names that are the user's"
+mine_win='C:\Mine'
+mine=$(unix_path "$mine_win")
+mkdir -p "$mine"
+printf 'my own licence\r\n' >"$mine/LICENSE.txt"
+rc=0; run_wine install-mine "$setup" /S "/D=$mine_win" || rc=$?
+check "silent install into a folder with the user's LICENSE.txt ends with an error status" \
+  "code $rc" [ "$rc" -ne 0 ]
+check "the user's LICENSE.txt is untouched and nothing is installed beside it" \
+  "folder holds: $(ls -A "$mine" | tr '\n' ' ')" \
+  pairs_equal "$(cat "$mine/LICENSE.txt")" $'my own licence\r' "$(ls -A "$mine")" LICENSE.txt
+check "a refused install writes no Uninstall entry" "the key exists" key_absent
+
+echo "==> the installer, default folder"
 rc=0; run_wine install "$setup" /S || rc=$?
 check "silent install ends with code 0" "code $rc" [ "$rc" -eq 0 ]
 check "silent install puts the files into $inst_win" "missing in $inst: $(ls "$inst" 2>&1 | tr '\n' ' ')" \
   all_there "$inst"
 check "the installed exe is the built exe" "it differs" cmp -s "$exe" "$inst/velmora.exe"
+check_version_info "the uninstaller" "$inst/uninstall.exe" "Velmora uninstaller" uninstall uninstall.exe
 check_link "the Start-menu shortcut starts velmora.exe in the install folder" \
   "$programs/Velmora.lnk" "$inst_win"
 check "no sign-in shortcut unless asked for" "$startup/Velmora.lnk exists" \
@@ -231,6 +275,9 @@ files_kb=$(( ($(cat "$inst"/{velmora.exe,aquarius.bmp,LICENSE.txt} | wc -c) + 10
 near_files_kb() { [ "$size_kb" -ge "$files_kb" ] && [ "$size_kb" -le $((files_kb + 8)) ]; }
 check "Uninstall key: EstimatedSize is the files' size in KB" \
   "reads $size_kb, the files take $files_kb KB" near_files_kb
+
+# Run again by hand, the setup offers the earlier install's folder as it is written.
+checker folderpage "installing again by hand" "$setup" "$inst_win"
 
 # Started as the shortcut starts it: its target in its working folder.
 link_fields=$(/usr/bin/python3 tests/wine/shell_link.py "$programs/Velmora.lnk" || true)
@@ -281,6 +328,23 @@ check "uninstall removes the sign-in shortcut" "still there" [ ! -e "$startup/Ve
 check "uninstall removes the Start-menu shortcut from the custom install" "still there" \
   [ ! -e "$programs/Velmora.lnk" ]
 check "uninstall removes the Uninstall key of the custom install" "still there" key_absent
+
+echo "==> a second install into another folder replaces the first"
+rc=0; run_wine install-again "$setup" /S || rc=$?
+other_win='C:\Clocks\Other'
+other=$(unix_path "$other_win")
+rc2=0; run_wine install-other "$setup" /S "/D=$other_win" || rc2=$?
+check "installing into another folder ends with code 0" "codes $rc, $rc2" pairs_equal "$rc" 0 "$rc2" 0
+check "the new folder holds the install" "missing in $other" all_there "$other"
+check "the earlier install's folder is gone" "left: $(ls -A "$inst" 2>&1 | tr '\n' ' ')" [ ! -e "$inst" ]
+check "one Uninstall entry, for the new folder" "InstallLocation \"$(reg_value InstallLocation)\"" \
+  [ "$(reg_value InstallLocation)" = "$other_win" ]
+check_link "one Start-menu shortcut, to the new folder" "$programs/Velmora.lnk" "$other_win"
+uninstall "$other"
+check "uninstalling the second install leaves nothing" \
+  "folder: $(ls -A "$other" 2>&1 | tr '\n' ' '); shortcut: $(ls "$programs" | tr '\n' ' ')" \
+  pairs_equal "$(test -e "$other" && echo there)" "" "$(test -e "$programs/Velmora.lnk" && echo there)" ""
+check "uninstalling the second install removes the Uninstall key" "still there" key_absent
 
 echo "==> the portable zip, in a fresh prefix"
 # This prefix's wine server and every program in it end; the display stays.

@@ -7,7 +7,8 @@
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_EXE=... VELMORA_DRIVER=... VELMORA_FACE=... scripts/test-wine.sh
 # and VELMORA_WINE_ONLY="session dialogs" runs only the named groups. The smallscreen
-# group runs on a 1280 x 800 display of its own, after the others.
+# group runs on a 1280 x 800 display of its own, after the others; wmtray (openbox
+# managing Wine's windows) runs last.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -79,7 +80,10 @@ log=$state/results.log
 run_driver_once() {
   local scenario=$1; shift
   local out rc=0 t0=$SECONDS
-  out=$(timeout 300 wine "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
+  # wine_desktop=WxH runs the driver, and the clock it starts, in a Wine virtual desktop
+  # of that size, whose screen a program can resize.
+  out=$(timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
+    "$driver" "$scenario" "$@" 2>>"$state/driver.stderr") || rc=$?
   out=$(printf '%s\n' "$out" | tr -d '\r' | sed "s/^\(PASS\|FAIL\) /\1 ${line_prefix:-}/")
   printf '%s\n' "$out" | tee -a "$log"
   echo "($scenario: $((SECONDS - t0)) s)"
@@ -217,12 +221,38 @@ if wanted modaltray; then
   run_driver modaltray "$exe" "$work/good"
 fi
 
+if wanted dblclick; then
+  echo "==> a double click on the tray icon: real clicks and the shell's notifications"
+  run_driver dblclick "$exe" "$work/good"
+fi
+
+if wanted altf4; then
+  echo "==> a real click on the face, then Alt+F4"
+  run_driver altf4 "$exe" "$work/good"
+fi
+
+if wanted screenshrink; then
+  echo "==> the screen shrinks under the clock and an open box (Wine virtual desktop)"
+  wine_desktop=1280x800 run_driver screenshrink "$exe" "$work/good"
+fi
+
 # Groups that need another screen run last: the display is started anew for them.
 if wanted smallscreen; then
   echo "==> dialogs and boxes on a 1280 x 800 screen"
   wine_env_restart_display 1280x800x24
   cp tests/wine/fixtures/picture.bmp "$work/"
   run_driver smallscreen "$exe" "$work/good" "$work/picture.bmp"
+fi
+
+# Last of all: from here on a window manager manages the windows.
+if wanted wmtray; then
+  echo "==> openbox managing Wine's windows: About closed with Enter, then one click on the icon"
+  if wine_env_managed_by_openbox; then
+    run_driver menuafterbox "$exe" "$work/good" 5
+  else
+    echo "FAIL wmtray: openbox did not start" | tee -a "$log"
+    failed=$((failed + 1))
+  fi
 fi
 
 echo "test-wine: $(( $(date +%s) - start )) s under Wine; log $log"

@@ -2,7 +2,8 @@
 # Builds and runs every test: the native unit tests under ASan and UBSan, the fuzz
 # target for a bounded time, the Windows build's tests under Wine on a private virtual
 # display, the Windows packages (installer and zip) under Wine, the Linux program's tests
-# on another display, and its Debian package (as root).
+# on another display, its Debian package (as root), and that the packages build the
+# same twice.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,7 @@ scripts/setup.sh all
 
 status=0
 for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh scripts/test-package.sh \
-            scripts/test-linux.sh scripts/test-deb.sh; do
+            scripts/test-linux.sh scripts/test-deb.sh scripts/check-reproducible.sh; do
   [ -x "$step" ] || continue
   echo "==> $step"
   "$step" || { echo "FAILED: $step"; status=1; }

@@ -3,6 +3,9 @@
 // one size as a PNG picture for desktops that take those.
 //   velmora-make-icon resources/velmora.ico
 //   velmora-make-icon --png 48 velmora-48.png
+//   velmora-make-icon --wizard resources/installer/wizard.bmp
+// The last is the installer's welcome and finish page picture: the icon drawn large on
+// the face's own cream, in the 164 x 314 pixels those pages show.
 // Each size is drawn for itself, not scaled from another: a filled face with a ring
 // 1 or 2 pixels thick, and hands at ten past ten. The disc and its ring are opaque;
 // just outside them the rim is smoothed by the share of each pixel that the same disc
@@ -45,6 +48,11 @@ constexpr TColor kHandColor = RGBColor(24, 24, 24);
 // Marks the pixels nothing was drawn on; no drawing uses it.
 constexpr TColor kGround = RGBColor(255, 0, 255);
 constexpr int kOversample = 4;
+// The installer's welcome and finish pages show a picture of this size at their left.
+constexpr int kWizardWidth = 164;
+constexpr int kWizardHeight = 314;
+constexpr int kWizardClockSize = 128;
+constexpr TColor kWizardGround = RGBColor(245, 240, 222);
 
 // One icon image: colours and straight (not premultiplied) alpha, rows top-down.
 struct TIconImage {
@@ -272,9 +280,35 @@ bool EncodePng(const TIconImage& icon, std::vector<std::uint8_t>& out) {
 }
 #endif
 
+// The icon drawn at kWizardClockSize, its smoothed rim blended into the page's ground,
+// in the upper third of the picture.
+TBitmap DrawWizardPicture() {
+  TBitmap page(kWizardWidth, kWizardHeight);
+  FillWith(page, kWizardGround);
+  const TIconImage clock = DrawIcon(kWizardClockSize);
+  const int left = (kWizardWidth - kWizardClockSize) / 2;
+  const int top = kWizardHeight / 3 - kWizardClockSize / 2;
+  const auto blend = [](std::uint8_t over, std::uint8_t under, std::uint8_t alpha) {
+    return static_cast<std::uint8_t>((over * alpha + under * (255 - alpha) + 127) / 255);
+  };
+  for (int y = 0; y < clock.Size; ++y) {
+    for (int x = 0; x < clock.Size; ++x) {
+      const std::uint8_t a = clock.AlphaAt(x, y);
+      if (a == 0) continue;
+      const TColor c = clock.Color.Pixel(x, y);
+      page.SetPixel(left + x, top + y,
+                    RGBColor(blend(GetRValue(c), GetRValue(kWizardGround), a),
+                             blend(GetGValue(c), GetGValue(kWizardGround), a),
+                             blend(GetBValue(c), GetBValue(kWizardGround), a)));
+    }
+  }
+  return page;
+}
+
 constexpr std::string_view kUsage =
     "usage: velmora-make-icon OUT.ico\n"
-    "       velmora-make-icon --png SIZE OUT.png   (SIZE 16 to 256 pixels)\n";
+    "       velmora-make-icon --png SIZE OUT.png   (SIZE 16 to 256 pixels)\n"
+    "       velmora-make-icon --wizard OUT.bmp     (the installer's page picture)\n";
 
 int Usage(std::string_view message) {
   std::cerr << "velmora-make-icon: " << message << "\n" << kUsage;
@@ -284,7 +318,10 @@ int Usage(std::string_view message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) != "--png") {
+  if (argc == 3 && std::string_view(argv[1]) == "--wizard") {
+    return WriteFile(argv[2], EncodeBmp24(DrawWizardPicture())) ? 0 : kExitCannotWrite;
+  }
+  if (argc == 2 && std::string_view(argv[1]).substr(0, 2) != "--") {
     std::vector<TIconImage> icons;
     for (const int size : kIconSizes) icons.push_back(DrawIcon(size));
     return WriteFile(argv[1], EncodeIcon(icons)) ? 0 : kExitCannotWrite;

@@ -15,14 +15,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <optional>
+#include <vector>
 
 #include "core/bitmap.h"
 #include "core/error.h"
+#include "core/work_area.h"
 #include "platform/qt/application.h"
 #include "platform/qt/qt_image.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window_shape.h"
-#include "platform/qt/work_area.h"
 #include "platform/qt/x11_window_state.h"
 
 namespace velmora::qt {
@@ -226,10 +228,10 @@ void TQtClockWindow::KeepWindowsOnScreens() {
     const bool clock = window == form_.get();
     if (!clock && !(window->isVisible() && qobject_cast<QDialog*>(window) != nullptr)) continue;
     const QRect frame = window->frameGeometry();
-    const TPoint place = KeepInsideWorkAreas(
+    const std::optional<TPoint> place = PlaceInWorkArea(
         {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
         areas);
-    if (place.X != frame.left() || place.Y != frame.top()) window->move(place.X, place.Y);
+    if (place) window->move(place->X, place->Y);
   }
 }
 

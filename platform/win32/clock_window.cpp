@@ -10,6 +10,8 @@
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/paint_scope.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tray_double_click.h"
+#include "platform/win32/work_area_fit.h"
 
 namespace velmora::win32 {
 namespace {
@@ -35,6 +37,7 @@ constexpr double kTimerLateMs = 2.0;
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
+constexpr UINT kFitWorkAreaMessage = WM_APP + 2;
 
 void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
@@ -272,6 +275,7 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   switch (msg) {
     case kTrayCallbackMessage:
+      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam), hwnd)) return 0;
       if (events_ != nullptr) {
         events_->OnTrayCallback(static_cast<std::uint32_t>(wParam),
                                 static_cast<std::uint32_t>(lParam));
@@ -307,6 +311,19 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       // The shell ends the program itself; destroying the window here would leave
       // the application without its main window while the loop still runs.
       if (events_ != nullptr) events_->OnClose();
+      return 0;
+    case WM_DISPLAYCHANGE:
+      // A monitor went or the screen shrank: neither the clock nor an open box may be
+      // left partly off the screen, out of the user's reach. Trap: the monitors' work
+      // areas may not be updated yet while the change is broadcast; the fit waits
+      // until the broadcast is over.
+      PostMessageW(hwnd, kFitWorkAreaMessage, 0, 0);
+      break;
+    case WM_SETTINGCHANGE:
+      if (wParam == SPI_SETWORKAREA) PostMessageW(hwnd, kFitWorkAreaMessage, 0, 0);
+      break;
+    case kFitWorkAreaMessage:
+      KeepThreadWindowsInWorkArea(hwnd);
       return 0;
     case WM_SYSCOMMAND:
       if (IsMinimizeCommand(wParam)) {

@@ -6,6 +6,7 @@
 
 #include "platform/win32/handle_cast.h"
 #include "platform/win32/text.h"
+#include "platform/win32/tray_double_click.h"
 
 namespace velmora::win32 {
 
@@ -53,13 +54,20 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
     AppendMenuW(menu, MF_STRING, kFirstMenuCommand + i, Utf8ToWide(captions[i]).c_str());
   }
   menu_items_ = static_cast<int>(captions.size());
-  // Without TPM_RETURNCMD the chosen item arrives as a WM_COMMAND posted to the
-  // owner, handled after this returns: a separate event, as the shell expects.
-  TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0, owner,
-                 nullptr);
+  bool double_clicked = false;
+  {
+    TTrayDoubleClick watch(at);
+    // Without TPM_RETURNCMD the chosen item arrives as a WM_COMMAND posted to the
+    // owner, handled after this returns: a separate event, as the shell expects.
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0, owner,
+                   nullptr);
+    double_clicked = watch.DoubleClicked();
+  }
   // Trap (tray menus): without a message to the owner after TrackPopupMenu, the
   // next time the menu opens from the tray it may close at once.
   PostMessageW(owner, WM_NULL, 0, 0);
+  // The notification the menu's loop kept from the shell, handled as the shell's own.
+  if (double_clicked) PostMessageW(owner, kTrayCallbackMessage, TrayIconId, WM_LBUTTONDBLCLK);
 }
 
 std::optional<int> TWin32Tray::MenuItem(WPARAM wParam, LPARAM lParam) const {

@@ -3,14 +3,18 @@
 ;
 ; Built by scripts/package.sh, which passes:
 ;   makensis -DVERSION=1.2.3 -DVERSION_QUAD=1.2.3.0 -DSTAGE=<folder> -DOUTFILE=<setup.exe>
-;            -DICON=<velmora.ico> velmora.nsi
+;            -DICON=<velmora.ico> -DWIZARD_BITMAP=<wizard.bmp> velmora.nsi
 ; STAGE holds velmora.exe, aquarius.bmp and LICENSE.txt.
+;
+; One Velmora per user: one Uninstall entry and one Start-menu shortcut. Installing
+; into another folder than an earlier install's first removes that install (its files,
+; shortcuts and entry) with its own uninstaller.
 ;
 ; Silent use: setup.exe /S [/STARTUP] [/D=C:\some\folder] (/D= last, unquoted);
 ; uninstall.exe /S.
 
-!ifndef VERSION | VERSION_QUAD | STAGE | OUTFILE | ICON
-  !error "VERSION, VERSION_QUAD, STAGE, OUTFILE and ICON must be defined (see scripts/package.sh)"
+!ifndef VERSION | VERSION_QUAD | STAGE | OUTFILE | ICON | WIZARD_BITMAP
+  !error "VERSION, VERSION_QUAD, STAGE, OUTFILE, ICON and WIZARD_BITMAP must be defined (see scripts/package.sh)"
 !endif
 
 ; Trap: the default target is a 32-bit installer, which a 64-bit-only Wine (and a
@@ -42,21 +46,31 @@ InstallDir "$LOCALAPPDATA\Programs\Velmora"
 InstallDirRegKey HKCU "${UNINST_KEY}" "InstallLocation"
 BrandingText "${APP_NAME} ${VERSION}"
 
+; The uninstaller is made from the same stub and so carries the same version
+; information; uninstaller_version.py rewrites its descriptive strings in place (to
+; the uninstaller's, no longer than these), then mends the stub's checksum.
 VIProductVersion "${VERSION_QUAD}"
 VIAddVersionKey /LANG=1033 "ProductName" "${APP_NAME}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} setup"
+VIAddVersionKey /LANG=1033 "FileDescription" "${APP_NAME} setup program"
 VIAddVersionKey /LANG=1033 "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "Copyright (c) ${PUBLISHER}"
+VIAddVersionKey /LANG=1033 "InternalName" "velmora-setup"
+VIAddVersionKey /LANG=1033 "OriginalFilename" "velmora-${VERSION}-setup.exe"
+!uninstfinalize 'python3 "${__FILEDIR__}/uninstaller_version.py" "%1" "${VERSION}"' = 0
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
+; The welcome and finish pages' picture, drawn by velmora-make-icon.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD_BITMAP}"
 
+!insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_LICENSE "${STAGE}\LICENSE.txt"
 !insertmacro MUI_PAGE_COMPONENTS
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN
@@ -131,9 +145,98 @@ FunctionEnd
 !insertmacro DEFINE_CLOSE_CLOCK ""
 !insertmacro DEFINE_CLOSE_CLOCK "un."
 
+; The folder of an earlier install, from its Uninstall entry ("" when there is none),
+; without a trailing backslash.
+Function EarlierInstall
+  Push $0
+  ReadRegStr $0 HKCU "${UNINST_KEY}" "InstallLocation"
+  Push $0
+  Call TrimBackslash
+  Exch
+  Pop $0
+FunctionEnd
+
+; Takes a folder from the stack and puts it back without a trailing backslash, unless
+; it is a drive's root ("C:\").
+Function TrimBackslash
+  Exch $0
+  Push $1
+  StrCpy $1 $0 1 -1
+  ${If} $1 == "\"
+    StrLen $1 $0
+    ${If} $1 > 3
+      StrCpy $0 $0 -1
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; Pushes 1 when the install folder may be used: it holds none of the files the
+; install writes, or it is an earlier install's folder. Else 0 and, in $R9, the first
+; file found. Files of the same names that are the user's would be overwritten, and
+; the uninstaller would then delete them.
+Function FolderIsUsable
+  Push $0
+  Push $1
+  Push $INSTDIR
+  Call TrimBackslash
+  Pop $0
+  Call EarlierInstall
+  Pop $1
+  StrCpy $R9 ""
+  ${If} $1 == ""
+  ${OrIf} $1 != $0  ; StrCmp: without regard to case, as Windows compares names
+    ${If} ${FileExists} "$0\velmora.exe"
+      StrCpy $R9 "velmora.exe"
+    ${ElseIf} ${FileExists} "$0\aquarius.bmp"
+      StrCpy $R9 "aquarius.bmp"
+    ${ElseIf} ${FileExists} "$0\LICENSE.txt"
+      StrCpy $R9 "LICENSE.txt"
+    ${ElseIf} ${FileExists} "$0\uninstall.exe"
+      StrCpy $R9 "uninstall.exe"
+    ${EndIf}
+  ${EndIf}
+  Pop $1
+  Pop $0
+  ${If} $R9 == ""
+    Push 1
+  ${Else}
+    Push 0
+  ${EndIf}
+FunctionEnd
+
+!define FOREIGN_FILES_TEXT "already holds a file named"
+Function DirectoryLeave
+  Call FolderIsUsable
+  Pop $0
+  ${If} $0 = 0
+    MessageBox MB_OK|MB_ICONEXCLAMATION "The folder $INSTDIR ${FOREIGN_FILES_TEXT} $R9 that is not from an earlier Velmora install. Choose another folder, so that it is not overwritten."
+    Abort
+  ${EndIf}
+FunctionEnd
+
 Section "Velmora" SecClock
   SectionIn RO
   Call CloseClock
+
+  ; An earlier install in another folder goes first, by its own uninstaller: it waits
+  ; (_?=) and so cannot remove itself, which is done here.
+  Call EarlierInstall
+  Pop $0
+  Push $INSTDIR
+  Call TrimBackslash
+  Pop $1
+  ${If} $0 != ""
+  ${AndIf} $0 != $1
+  ${AndIf} ${FileExists} "$0\uninstall.exe"
+    DetailPrint "Removing the earlier install in $0"
+    ExecWait '"$0\uninstall.exe" /S _?=$0' $2
+    ${If} $2 = 0
+      Delete "$0\uninstall.exe"
+      RMDir "$0"
+    ${EndIf}
+  ${EndIf}
 
   SetOutPath "$INSTDIR"
   File "${STAGE}\velmora.exe"
@@ -174,6 +277,21 @@ Section "-Finish"
 SectionEnd
 
 Function .onInit
+  ; Trap: a folder read back from the registry comes with a trailing backslash, which
+  ; the folder page would show.
+  Push $INSTDIR
+  Call TrimBackslash
+  Pop $INSTDIR
+  ; Without pages the folder is checked here; a silent setup that cannot use it ends
+  ; with status 2 and changes nothing.
+  ${If} ${Silent}
+    Call FolderIsUsable
+    Pop $0
+    ${If} $0 = 0
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+  ${EndIf}
   ; An earlier install that starts the clock at sign-in keeps doing so by default.
   ${If} ${FileExists} "$SMSTARTUP\${SHORTCUT_NAME}"
     !insertmacro SelectSection ${SecStartup}

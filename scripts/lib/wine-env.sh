@@ -98,6 +98,39 @@ wine_env_restart_display() {
   wineserver -p
 }
 
+# wine_env_managed_by_openbox: from here on openbox manages Wine's windows, as on a
+# user's desktop: the prefix's windows become managed and openbox runs on the display
+# (with an empty configuration: no binding can catch a test's click). The prefix's
+# programs end first, so the tray starts again managed. openbox ends with the others.
+wine_env_managed_by_openbox() {
+  local dir=$WINE_ENV_STATE/openbox i pid
+  timeout 20 wineserver -k 2>/dev/null || true
+  timeout 20 wineserver -w 2>/dev/null || true
+  wineserver -p
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null 2>&1
+  mkdir -p "$dir/xdg-config"
+  cat >"$dir/rc.xml" <<'RC'
+<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <focus><focusNew>yes</focusNew><followMouse>no</followMouse></focus>
+  <desktops><number>1</number></desktops>
+  <keyboard></keyboard>
+  <mouse></mouse>
+</openbox_config>
+RC
+  XDG_CONFIG_HOME="$dir/xdg-config" openbox --sm-disable --config-file "$dir/rc.xml" \
+    >"$dir/openbox.log" 2>&1 &
+  pid=$!
+  WINE_ENV_EXTRA_PIDS+=("$pid")
+  for i in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wine_env_log "openbox did not start:"; cat "$dir/openbox.log" >&2
+  return 1
+}
+
 # wine_env_start <state-dir>: display and prefix; installs the cleanup trap.
 wine_env_start() {
   mkdir -p "$1"

@@ -4,13 +4,15 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
-GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, installed, and the
-real desktops of desktop_scenarios.py.
+GROUP: session, dialogs, xembed, notray, startup-errors, nodisplay, timezone, installed,
+and the real desktops of desktop_scenarios.py.
 """
 
 import argparse
 import os
+import shlex
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -849,6 +851,155 @@ def group_installed(a):
         r.check("installed scenario ran to its end", False, repr(e))
     return run.finish()
 
+# -- a change of time zone under the running clock
+
+
+def write_fixed_zone(path, offset, abbreviation):
+    """A zone of one fixed offset from UTC (seconds), as glibc reads zone files: TZif
+    with no transitions, so the test knows exactly what the zone shows."""
+    chars = abbreviation.encode() + b"\0"
+    header = b"TZif" + bytes(16) + struct.pack(">6l", 0, 0, 0, 0, 1, len(chars))
+    with open(path, "wb") as f:
+        f.write(header + struct.pack(">lBB", offset, 0, 0) + chars)
+
+
+class ZoneFaces:
+    """velmora-face's face for a second (UTC, since the epoch) as a zone `offset` seconds
+    ahead of UTC shows it; each made once, when first asked for."""
+
+    def __init__(self, a, options, prefix):
+        self.a, self.options, self.prefix = a, options, prefix
+        self.faces = {}
+        self.circle = [y * d.CLIENT_W + x for y in range(d.CLIENT_H) for x in range(d.CLIENT_W)
+                       if d.inside_circle(x, y)]
+
+    def face(self, offset, second):
+        key = (offset, second)
+        if key not in self.faces:
+            hms = time.strftime("%H:%M:%S", time.gmtime(second + offset))
+            path = f"{self.prefix}-{hms.replace(':', '')}.ppm"
+            subprocess.run([self.a.face_tool, "--time", hms, *self.options, "--out", path],
+                           check=True, capture_output=True)
+            self.faces[key] = d.load_ppm(path)
+            os.unlink(path)
+        return self.faces[key]
+
+    def shows(self, shot, offset, second):
+        face = self.face(offset, second)
+        return all(shot.px[i] == face.px[i] for i in self.circle)
+
+
+def wait_zone_on_screen(faces, x, y, offset, timeout):
+    """Watches the face until it shows the time of the zone `offset` seconds ahead of
+    UTC. Returns (when it was seen, as time.time(), or None; the last capture)."""
+    end = time.time() + timeout
+    last = None
+    while time.time() < end:
+        shot = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+        seen = time.time()
+        if shot != last:
+            last = shot
+            # Captured at `seen`, the face shows this second, or the one before when the
+            # tick is still on its way.
+            for second in (int(seen), int(seen) - 1):
+                if faces.shows(shot, offset, second):
+                    return seen, shot
+        time.sleep(0.02)
+    return None, last
+
+
+def group_timezone(a):
+    """The system's zone changes under the running clock: /etc/localtime is bound over
+    by another zone in a mount namespace of the clock's own, so nothing else on the
+    machine sees it. Within two seconds the face shows the new zone's time."""
+    if os.geteuid() != 0:
+        print("SKIP timezone: switching /etc/localtime under the clock needs root "
+              "(a private mount namespace); run the tests as root to have it")
+        return 0
+    run = Run(a)
+    r = run.r
+    namespace = None
+    try:
+        if not r.check("the machine has an /etc/localtime to bind over",
+                       os.path.lexists("/etc/localtime"), "none (tzdata makes it)"):
+            return run.finish()
+        machine_zone = os.stat("/etc/localtime")
+        folder = run.folder("timezone", a.picture)
+        zones = {}
+        for name, offset in (("NST", -(3 * 3600 + 1800)), ("JST", 9 * 3600), ("UTC", 0)):
+            zones[name] = (os.path.join(folder, name + ".zone"), offset)
+            write_fixed_zone(zones[name][0], offset, name)
+        # The clock keeps its process id through unshare, sh and exec, so the window
+        # search by pid and nsenter both find it.
+        starter = os.path.join(folder, "start-in-namespace.sh")
+        with open(starter, "w") as f:
+            f.write("#!/bin/sh\nexec unshare --mount --propagation private sh -c "
+                    "'mount --bind \"$0\" /etc/localtime && exec \"$1\"' "
+                    f"{shlex.quote(zones['NST'][0])} {shlex.quote(a.exe)}\n")
+        os.chmod(starter, 0o755)
+        env = {k: v for k, v in os.environ.items() if k != "TZ"}  # the system's zone
+        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
+        clock = d.Clock(starter, folder, os.path.join(a.out, "clock.log"), env)
+        run.clocks.append(clock)
+        wid = run.clock_window(clock)
+        if not wid:
+            return run.finish()
+        # Never mount anything unless the clock is in a namespace of its own: a bind in
+        # this one would change the zone of the whole machine. The namespace is held
+        # open and entered by that handle, not by the process id, which could be another
+        # process's by then if the clock ended.
+        namespace = os.open(f"/proc/{clock.pid}/ns/mnt", os.O_RDONLY)
+        own = os.stat("/proc/self/ns/mnt").st_ino
+        if not r.check("the clock runs in a mount namespace of its own",
+                       os.fstat(namespace).st_ino != own, "the clock's is this test's"):
+            return run.finish()
+        x, y, _, _ = d.geometry(wid)
+        faces = ZoneFaces(a, ["--picture", os.path.join(folder, "aquarius.bmp")],
+                          os.path.join(a.out, "timezone-face"))
+        seen, shot = wait_zone_on_screen(faces, x, y, zones["NST"][1], 10)
+        if not r.check("before the change the face shows the zone it started in, NST",
+                       seen is not None, "no face of NST within 10 s"):
+            d.save_ppm(shot, os.path.join(a.out, "timezone-start-screen.ppm"))
+            return run.finish()
+
+        for name in ("JST", "UTC"):
+            path, offset = zones[name]
+            # Every face the next seconds can show, made before the switch: the wait
+            # below then only captures and compares.
+            now = int(time.time())
+            for second in range(now - 1, now + 4):
+                faces.face(offset, second)
+            done = subprocess.run(["nsenter", f"--mount=/proc/self/fd/{namespace}", "mount",
+                                   "--bind", path, "/etc/localtime"], pass_fds=(namespace,),
+                                  capture_output=True, text=True, timeout=20)
+            switched = time.time()
+            if not r.check(f"/etc/localtime of the clock's namespace switched to {name}",
+                           done.returncode == 0, done.stderr.strip()):
+                break
+            seen, shot = wait_zone_on_screen(faces, x, y, offset, 10)
+            late = seen - switched if seen is not None else None
+            if late is not None:
+                print(f"  ({name} on screen {late:.2f} s after the switch)")
+            if not r.check(f"within 2 s the face shows {name}, {offset / 3600:+g} h",
+                           late is not None and late <= 2.0,
+                           f"after {late:.2f} s" if late is not None else
+                           "not within 10 s (capture in timezone-screen-face-diff.ppm)"):
+                if seen is None:
+                    second = int(time.time())
+                    d.side_by_side(shot, faces.face(offset, second),
+                                   os.path.join(a.out, "timezone-screen-face-diff.ppm"))
+                break
+        after = os.stat("/etc/localtime")
+        r.check("the machine's own /etc/localtime is untouched",
+                (after.st_dev, after.st_ino) == (machine_zone.st_dev, machine_zone.st_ino),
+                "it changed outside the clock's namespace")
+    except Exception as e:  # noqa: BLE001
+        r.check("time zone scenario ran to its end", False, repr(e))
+    finally:
+        if namespace is not None:
+            os.close(namespace)
+    return run.finish()
+
 
 GROUPS = {
     "session": group_session,
@@ -857,6 +1008,7 @@ GROUPS = {
     "notray": group_notray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
+    "timezone": group_timezone,
     "installed": group_installed,
 }
 # The real desktops, each on a display of its own.

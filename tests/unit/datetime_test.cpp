@@ -6,6 +6,18 @@
 #include <limits>
 #include <new>
 
+#ifndef _WIN32
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+#endif
+
 #include "core/error.h"
 
 namespace velmora {
@@ -72,6 +84,123 @@ TEST(Time, IsATimeOfDay) {
   EXPECT_GE(t, 0.0);
   EXPECT_LT(t, 1.0);
 }
+
+#ifndef _WIN32
+namespace fs = std::filesystem;
+
+// A zone of one fixed offset from UTC, written as glibc reads zone files (TZif, no
+// transitions), so the test knows exactly what each zone shows.
+void WriteFixedZone(const fs::path& path, int offset_seconds, const std::string& abbreviation) {
+  auto be32 = [](std::string& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
+  };
+  std::string data = "TZif";
+  data.append(16, '\0');                                               // version 1, reserved
+  for (std::uint32_t count : {0u, 0u, 0u, 0u, 1u}) be32(data, count);  // one local time type
+  be32(data, static_cast<std::uint32_t>(abbreviation.size() + 1));
+  be32(data, static_cast<std::uint32_t>(offset_seconds));
+  data += '\0';  // not daylight saving time
+  data += '\0';  // its abbreviation starts the characters
+  data += abbreviation;
+  data += '\0';
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+// How far the clock's reading is ahead of UTC, to the minute, in (-12 h, +12 h].
+long ReadingAheadOfUtc() {
+  const std::time_t utc = std::time(nullptr);
+  const double reading = Time() * 86400.0;
+  auto ahead = std::lround((reading - static_cast<double>(utc % 86400)) / 60.0) * 60;
+  ahead = ((ahead % 86400) + 86400) % 86400;
+  return ahead > 43200 ? ahead - 86400 : ahead;
+}
+
+class ZoneChange : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(VELMORA_TEST_OUTPUT_DIR) / "zone_change";
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    WriteFixedZone(dir_ / "utc", 0, "UTC");
+    WriteFixedZone(dir_ / "jst", 9 * 3600, "JST");
+    WriteFixedZone(dir_ / "nst", -(3 * 3600 + 1800), "NST");
+    for (const char* name : {"TZ", "TZDIR"}) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+    tzset();
+    fs::remove_all(dir_);
+  }
+  // Makes `link` point at `zone` the way the system does it: a new link renamed over
+  // the old one, so the name never goes missing.
+  void PointAt(const fs::path& link, const char* zone) {
+    const fs::path fresh = dir_ / "link.new";
+    fs::remove(fresh);
+    fs::create_symlink(dir_ / zone, fresh);
+    fs::rename(fresh, link);
+  }
+  // Replaces a zone file by a copy of another, as a package upgrade does.
+  void ReplaceWith(const fs::path& file, const char* zone) {
+    const fs::path fresh = dir_ / "file.new";
+    fs::copy_file(dir_ / zone, fresh, fs::copy_options::overwrite_existing);
+    fs::rename(fresh, file);
+  }
+  fs::path dir_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The zone file TZ names changes under a running clock: the next reading shows the new
+// zone, and so does each later change, back and forth, however TZ spells the name.
+TEST_F(ZoneChange, NextReadingFollowsTheFileThatTzNames) {
+  const fs::path link = dir_ / "zone";
+  const struct {
+    const char* how;
+    std::string tz;
+    const char* tzdir;
+  } kSpellings[] = {
+      {"a path", link.string(), nullptr},
+      {"a path after a colon", ":" + link.string(), nullptr},
+      {"a name under TZDIR", "zone", dir_.c_str()},
+      {"a name after a colon under TZDIR", ":zone", dir_.c_str()},
+  };
+  for (const auto& s : kSpellings) {
+    SCOPED_TRACE(s.how);
+    PointAt(link, "utc");
+    setenv("TZ", s.tz.c_str(), 1);
+    if (s.tzdir) setenv("TZDIR", s.tzdir, 1);
+    EXPECT_EQ(ReadingAheadOfUtc(), 0);
+    const struct {
+      const char* zone;
+      long ahead;
+    } kChanges[] = {{"jst", 9 * 3600}, {"nst", -(3 * 3600 + 1800)}, {"utc", 0}, {"jst", 9 * 3600}};
+    for (const auto& c : kChanges) {
+      PointAt(link, c.zone);
+      EXPECT_EQ(ReadingAheadOfUtc(), c.ahead) << "after the link moved to " << c.zone;
+    }
+    EXPECT_EQ(ReadingAheadOfUtc(), 9 * 3600) << "a reading with no change between";
+  }
+}
+
+TEST_F(ZoneChange, NextReadingFollowsAZoneFileReplacedInPlace) {
+  const fs::path file = dir_ / "zone";
+  ReplaceWith(file, "utc");
+  setenv("TZ", file.c_str(), 1);
+  EXPECT_EQ(ReadingAheadOfUtc(), 0);
+  ReplaceWith(file, "jst");
+  EXPECT_EQ(ReadingAheadOfUtc(), 9 * 3600);
+  ReplaceWith(file, "nst");
+  EXPECT_EQ(ReadingAheadOfUtc(), -(3 * 3600 + 1800));
+}
+#endif
 
 TEST(ErrorBoxText, FullStopRule) {
   struct Case {

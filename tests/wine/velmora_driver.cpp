@@ -19,6 +19,12 @@
 //   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
 //   velmora_driver smallscreen <velmora.exe> <dir with aquarius.bmp> <picture.bmp>
 //   velmora_driver modaltray <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver dblclick  <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver altf4     <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver screenshrink <velmora.exe> <dir with aquarius.bmp>  (in a Wine virtual
+//                            desktop)
+//   velmora_driver menuafterbox <velmora.exe> <dir with aquarius.bmp> <rounds>  (under a
+//                            window manager)
 //
 // This file holds the scenarios, each a list of user actions and checks; the helpers
 // they use (screen capture, boxes, menus, the clock process, waiting and counting)
@@ -43,6 +49,7 @@
 
 #include "tests/wine/boxes.h"
 #include "tests/wine/clock_process.h"
+#include "tests/wine/desktop_scenarios.h"
 #include "tests/wine/dialog_controls.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/menus.h"
@@ -1124,10 +1131,11 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: velmora_driver "
-               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-               "dialogs|preview|smallscreen|modaltray ...\n");
+  std::fprintf(
+      stderr,
+      "usage: velmora_driver "
+      "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+      "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|menuafterbox ...\n");
   return 100;
 }
 
@@ -1179,6 +1187,16 @@ int main(int argc, char** argv) {
     SmallScreen(arg(2), arg(3), arg(4));
   } else if (mode == "modaltray" && argc == 4) {
     ModalTray(arg(2), arg(3));
+  } else if (mode == "dblclick" && argc == 4) {
+    DoubleClick(arg(2), arg(3));
+  } else if (mode == "altf4" && argc == 4) {
+    g_prefix = "click then Alt+F4: ";
+    ClickThenAltF4(arg(2), arg(3));
+  } else if (mode == "screenshrink" && argc == 4) {
+    g_prefix = "screen shrinks: ";
+    ScreenShrink(arg(2), arg(3));
+  } else if (mode == "menuafterbox" && argc == 5) {
+    MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "compare" && argc >= 5) {
     std::vector<std::wstring> faces;
     for (int i = 4; i < argc; ++i) faces.push_back(arg(i));

@@ -8,6 +8,9 @@
 //       no error box; leaves it running and prints "pid=N".
 //   velmora_package_check ended <name> <pid>
 //       Checks that the clock started as <pid> has ended and no clock window is left.
+//   velmora_package_check folderpage <name> <setup.exe> <folder>
+//       Starts the setup, goes on to its folder page and checks that the folder field
+//       reads <folder> exactly; then ends the setup, having installed nothing.
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -166,10 +169,80 @@ int Ended(const std::string& name, DWORD pid) {
   return g_failed;
 }
 
+// The installer's pages: each is a child dialog of the wizard, the folder page's field
+// has NSIS's control id 1019 and the wizard's Next (and "I Agree") button id 1.
+constexpr int kFolderFieldId = 1019;
+constexpr int kNextButtonId = 1;
+
+HWND VisibleDescendant(HWND parent, int id) {
+  struct Search {
+    int id;
+    HWND found;
+  } search{id, nullptr};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        if (GetDlgCtrlID(w) != s->id || !IsWindowVisible(w)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The wizard's current page: its visible child dialog.
+HWND CurrentPage(HWND wizard) {
+  for (HWND c = GetWindow(wizard, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    if (ClassOf(c) == kBoxClass && IsWindowVisible(c)) return c;
+  }
+  return nullptr;
+}
+
+int FolderPage(const std::string& name, const std::wstring& setup, const std::wstring& folder) {
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  std::wstring cmd = L"\"" + setup + L"\"";
+  if (!Check(name + ": the setup starts",
+             CreateProcessW(setup.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &si, &pi) != FALSE,
+             "CreateProcess failed with error " + std::to_string(GetLastError()))) {
+    return 1;
+  }
+  CloseHandle(pi.hThread);
+  HWND wizard = nullptr;
+  WaitFor([&] { return (wizard = FindTopLevel(pi.dwProcessId, kBoxClass, true)) != nullptr; });
+  HWND field = nullptr;
+  // Welcome, licence and components come first; a page that does not change after
+  // Next would show up as no folder field.
+  for (int page = 0; wizard && page < 6; ++page) {
+    if ((field = VisibleDescendant(wizard, kFolderFieldId)) != nullptr) break;
+    HWND shown = CurrentPage(wizard);
+    HWND next = GetDlgItem(wizard, kNextButtonId);
+    if (!next) break;
+    SendMessageW(next, BM_CLICK, 0, 0);
+    WaitFor([&] {
+      return VisibleDescendant(wizard, kFolderFieldId) != nullptr || CurrentPage(wizard) != shown;
+    });
+  }
+  if (Check(name + ": the setup reaches its folder page", field != nullptr,
+            wizard ? "no folder field after six pages" : "no setup window within 20 s")) {
+    const std::wstring text = TextOf(field);
+    Check(name + ": the folder field reads the folder", text == folder,
+          "reads \"" + Utf8(text) + "\", expected \"" + Utf8(folder) + "\"");
+  }
+  TerminateProcess(pi.hProcess, 1);
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  return g_failed;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_package_check start <name> <velmora.exe> <folder>\n"
-               "       velmora_package_check ended <name> <pid>\n");
+               "       velmora_package_check ended <name> <pid>\n"
+               "       velmora_package_check folderpage <name> <setup.exe> <folder>\n");
   return 100;
 }
 
@@ -183,5 +256,7 @@ int main(int argc, char** argv) {
   if (mode == "ended" && argc == 4) {
     return std::min(Ended(argv[2], static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10))), 100);
   }
+  if (mode == "folderpage" && argc == 5)
+    return std::min(FolderPage(argv[2], WinPath(argv[3]), WinPath(argv[4])), 100);
   return Usage();
 }

@@ -1,0 +1,15 @@
+// Scenarios played with real X input and real screen changes: a double click on the
+// tray icon, a click on the face then Alt+F4, the work area shrinking under the clock
+// and its box, and the tray menu after a box closed with Enter under a window manager.
+#pragma once
+
+#include <string>
+
+namespace velmora_driver {
+
+int DoubleClick(const std::wstring& exe, const std::wstring& dir);
+int ClickThenAltF4(const std::wstring& exe, const std::wstring& dir);
+int ScreenShrink(const std::wstring& exe, const std::wstring& dir);
+int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds);
+
+}  // namespace velmora_driver
