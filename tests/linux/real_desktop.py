@@ -195,6 +195,21 @@ class Desktop:
         return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith(
             "string ")]
 
+    def sni_item_pids(self):
+        """The process of each registered status-notifier item (an item is named by its
+        bus name, well-known or unique, and a path)."""
+        pids = []
+        for item in self.sni_items():
+            name = item.split("/", 1)[0]
+            out = self.run("dbus-send", "--session", "--print-reply",
+                           "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                           "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name,
+                           timeout=5)
+            for line in out.splitlines():
+                if line.strip().startswith("uint32 "):
+                    pids.append(int(line.split()[1]))
+        return pids
+
     def xembed_tray(self):
         """The window that owns the XEmbed tray selection (0 when none)."""
         disp = display.Display(self.display)

@@ -282,9 +282,11 @@ def group_session(a):
         if r.check("Show brings the clock back", shown, "not viewable"):
             r.check("Show keeps the place it was dragged to", d.geometry(wid)[:2] == (x, y),
                     f"at {d.geometry(wid)[:2]}, want {(x, y)}")
-            state = d.window_state(wid)
-            r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
-                    state.strip())
+            # The window manager writes the state of a window it maps again a moment
+            # after the map.
+            above = d.wait_for(lambda: "_NET_WM_STATE_ABOVE" in d.window_state(wid), 3)
+            r.check("the clock shown again is still on top", above,
+                    d.window_state(wid).strip())
 
         # Exit from the menu.
         before = clock.windows()
