@@ -25,9 +25,13 @@ bench=(cmake ninja-build g++ libbenchmark-dev libstb-dev python3-pil time)
 # XEmbed tray, xdotool, xclock to compare with, xrdb for the display scale, dpkg-shlibdeps for the package's
 # dependencies, libpng for its PNG icons and the system zone (/etc/localtime, which the
 # time zone test binds over); the package's judges: lintian, hardening-check
-# (devscripts), appstreamcli and desktop-file-validate, and man.
+# (devscripts), appstreamcli and desktop-file-validate, and man; and the desktops the
+# clock is tried in: xfce4-panel with xfwm4, lxqt-panel, tint2, weston, KDE Plasma with
+# kwin_x11 and GNOME Shell with the AppIndicator extension (about 500 packages).
 linux_test=(python3-dbus-next python3-xlib trayer xdotool x11-apps x11-xserver-utils dpkg-dev libpng-dev
-            qt6-wayland tzdata lintian devscripts appstream desktop-file-utils man-db)
+            qt6-wayland tzdata lintian devscripts appstream desktop-file-utils man-db
+            xfce4-panel xfwm4 lxqt-panel tint2 weston
+            plasma-workspace plasma-desktop kwin-x11 gnome-shell gnome-shell-extension-appindicator)
 # scripts/check-reproducible.sh: builds the packages twice and shows any difference.
 reproducible=(git diffoscope-minimal)
 

@@ -8,7 +8,8 @@
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_LINUX_EXE=... VELMORA_FACE=... scripts/test-linux.sh
 # and VELMORA_LINUX_ONLY="session dialogs" runs only the named groups (--groups lists
-# them; tests/linux/scenarios.py defines them).
+# them; tests/linux/scenarios.py defines them). The groups xfce, lxqt, tint2, plasma,
+# gnome, screen and wayland run the clock in real desktops, each on a display of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

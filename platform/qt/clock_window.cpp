@@ -1,6 +1,8 @@
 #include "platform/qt/clock_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -14,10 +16,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "core/bitmap.h"
 #include "core/error.h"
+#include "core/work_area.h"
 #include "platform/qt/application.h"
 #include "platform/qt/qt_image.h"
 #include "platform/qt/tray.h"
@@ -40,7 +44,7 @@ QSize DeviceSizeOf(const QWidget& widget) {
 // One paint's way to the widget: its size, and the composed face drawn on it.
 class TWidgetPaintTarget final : public TPaintTarget {
  public:
-  explicit TWidgetPaintTarget(QWidget& widget) : widget_(widget) {}
+  TWidgetPaintTarget(QWidget& widget, QImage& opaque) : widget_(widget), opaque_(opaque) {}
 
   TPoint DeviceSize() const override {
     const QSize size = DeviceSizeOf(widget_);
@@ -51,13 +55,15 @@ class TWidgetPaintTarget final : public TPaintTarget {
     if (surface.Empty()) return;
     // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in
     // memory as red, green, blue, then a zero byte, Qt's RGBX8888 order.
-    // Trap: Qt asks for 0xff in the fourth byte of RGBX8888; it reads the format
-    // through a conversion that sets the alpha itself, and the X11 window has no
-    // alpha to show.
+    // Trap: Qt asks for 0xff in the fourth byte of RGBX8888. An X11 window has no
+    // alpha and never shows the zero, but a backing store with alpha (a Wayland
+    // window's) takes it as the alpha: the face comes out transparent, a blank
+    // rectangle. There the face goes through a copy made opaque.
     static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
     QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(), surface.Height(),
                  static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
                  QImage::Format_RGBX8888);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) image = Opaque(surface);
     // The face is composed in device pixels: with the widget's ratio on the image, its
     // logical size is the widget's and each of its pixels lands on one device pixel.
     const qreal ratio = widget_.devicePixelRatioF();
@@ -73,7 +79,20 @@ class TWidgetPaintTarget final : public TPaintTarget {
   }
 
  private:
+  const QImage& Opaque(const TBitmap& surface) {
+    if (opaque_.width() != surface.Width() || opaque_.height() != surface.Height()) {
+      opaque_ = QImage(surface.Width(), surface.Height(), QImage::Format_RGBX8888);
+    }
+    for (int y = 0; y < surface.Height(); ++y) {
+      const TColor* from = surface.Row(y);
+      auto* to = reinterpret_cast<TColor*>(opaque_.scanLine(y));
+      for (int x = 0; x < surface.Width(); ++x) to[x] = from[x] | 0xFF000000U;
+    }
+    return opaque_;
+  }
+
   QWidget& widget_;
+  QImage& opaque_;
 };
 
 }  // namespace
@@ -83,10 +102,11 @@ class TWidgetPaintTarget final : public TPaintTarget {
 class TClockWidget final : public QWidget {
  public:
   explicit TClockWidget(TQtClockWindow& window)
-      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                             Qt::WindowDoesNotAcceptFocus),
+      : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
         window_(window) {
-    // A clock must not take the keyboard from the window the user is typing in.
+    // A clock must not take the keyboard from the window the user is typing in when it
+    // comes up; a click on it does give it the focus, so that the window manager's
+    // keys (Alt+F4) act on the clock the user clicked, not on the window behind.
     setAttribute(Qt::WA_ShowWithoutActivating);
     // Every paint covers the whole client area: no background erase, no flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -99,9 +119,11 @@ class TClockWidget final : public QWidget {
 
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) {
-      // The window manager's (or compositor's) own move: the window follows the
-      // pointer until the button is released, as a caption drag does.
-      if (QWindow* window = windowHandle()) window->startSystemMove();
+      pressed_ = true;
+      press_at_ = event->globalPosition().toPoint();
+      // Qt's activation is the request a window manager grants for a click
+      // (_NET_ACTIVE_WINDOW on X11).
+      activateWindow();
       event->accept();
     } else if (event->button() == Qt::RightButton) {
       window_.RightPressed();
@@ -109,6 +131,29 @@ class TClockWidget final : public QWidget {
     } else {
       QWidget::mousePressEvent(event);
     }
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton)) {
+      QWidget::mouseMoveEvent(event);
+      return;
+    }
+    pressed_ = false;
+    // The window manager's (or compositor's) own move: the window follows the pointer
+    // until the button is released, as a caption drag does.
+    // Trap: a system move started on the press goes on after a release that came with
+    // it (a quick click, as tools make), in xfwm4 and openbox, until the next click.
+    // It starts on the first motion with the button held instead, from the point
+    // pressed, so the way the pointer already came is not lost.
+    if (!StartSystemMoveFrom(*this, press_at_)) {
+      if (QWindow* window = windowHandle()) window->startSystemMove();
+    }
+    event->accept();
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressed_ = false;
+    QWidget::mouseReleaseEvent(event);
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -124,6 +169,8 @@ class TClockWidget final : public QWidget {
 
  private:
   TQtClockWindow& window_;
+  bool pressed_ = false;  // the left button went down on the face and is still down
+  QPoint press_at_;       // where, on the screen
 };
 
 // ---------------------------------------------------------------- the role
@@ -132,8 +179,10 @@ TQtClockWindow::TQtClockWindow(TEventRoute& route, TQtApplication& application, 
     : route_(route), application_(application), tray_(tray), tick_(std::make_unique<QTimer>()) {
   tick_->setSingleShot(true);
   tick_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(tick_.get(), &QTimer::timeout,
-                   [this] { route_.Deliver([](TFormEvents& events) { events.OnTimer(); }); });
+  QObject::connect(tick_.get(), &QTimer::timeout, [this] {
+    route_.Deliver([](TFormEvents& events) { events.OnTimer(); });
+    tray_.CheckStillThere();
+  });
 }
 
 TQtClockWindow::~TQtClockWindow() {
@@ -148,6 +197,8 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->setFixedSize(clientWidth, clientHeight);
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
+  attention_filter_ = KeepDemandsAttentionOff(*form_);
+  WatchScreens();
   scale_shown_ = form_->devicePixelRatioF();
   if (QWindow* window = form_->windowHandle()) {
     QObject::connect(window, &QWindow::screenChanged, tick_.get(), [this](QScreen* screen) {
@@ -176,6 +227,54 @@ void TQtClockWindow::CheckScale() {
   // Qt has already resized the native window: the logical size is fixed, so the device
   // size follows the ratio.
   route_.Deliver([](TFormEvents& events) { events.OnScaleChanged(); });
+}
+
+void TQtClockWindow::WatchScreens() {
+  const auto watch = [this](QScreen* screen) {
+    QObject::connect(screen, &QScreen::geometryChanged, tick_.get(), [this] { ScreensChanged(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, tick_.get(),
+                     [this] { ScreensChanged(); });
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, tick_.get(),
+                   [this, watch](QScreen* screen) {
+                     watch(screen);
+                     ScreensChanged();
+                   });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, tick_.get(),
+                   [this] { ScreensChanged(); });
+}
+
+void TQtClockWindow::ScreensChanged() {
+  // One look once the changes of a moment are in: a screen's size and then its work
+  // area come one after the other.
+  if (screens_changed_) return;
+  screens_changed_ = true;
+  QTimer::singleShot(0, tick_.get(), [this] {
+    screens_changed_ = false;
+    KeepWindowsOnScreens();
+  });
+}
+
+void TQtClockWindow::KeepWindowsOnScreens() {
+  // A Wayland client cannot place its windows: the compositor keeps them on screen.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  std::vector<TRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect a = screen->availableGeometry();
+    areas.push_back({a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    // The clock, also while it is hidden in the tray (it comes back where it was), and
+    // the boxes and dialogs that are open; not menus, which close on their own.
+    const bool clock = window == form_.get();
+    if (!clock && !(window->isVisible() && qobject_cast<QDialog*>(window) != nullptr)) continue;
+    const QRect frame = window->frameGeometry();
+    const std::optional<TPoint> place = PlaceInWorkArea(
+        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
+        areas);
+    if (place) window->move(place->X, place->Y);
+  }
 }
 
 QWidget* TQtClockWindow::Widget() const {
@@ -240,7 +339,15 @@ void TQtClockWindow::Show() {
   if (!form_->isVisible()) MarkWindowStates(*form_);
   // A window the window manager minimised comes back in its normal state.
   if (form_->isMinimized()) form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
-  if (!form_->isVisible()) form_->show();
+  if (!form_->isVisible()) {
+    form_->show();
+  } else if (QWindow* window = form_->windowHandle(); window != nullptr && !window->isExposed()) {
+    // Shown as far as Qt knows, yet off the screen: unmapped by the window manager's
+    // show desktop, or on another workspace. An activation request is what window
+    // managers grant for that: it ends show-desktop mode (openbox, xfwm4) and brings
+    // the window to the current workspace.
+    RequestActivation(*form_);
+  }
   form_->raise();
 }
 
@@ -291,7 +398,7 @@ void TQtClockWindow::Paint(QWidget& widget) noexcept {
   if (widget.devicePixelRatioF() != scale_shown_) {
     QTimer::singleShot(0, tick_.get(), [this] { CheckScale(); });
   }
-  TWidgetPaintTarget target(widget);
+  TWidgetPaintTarget target(widget, opaque_face_);
   events->OnPaint(target);
 }
 

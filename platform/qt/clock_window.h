@@ -1,8 +1,9 @@
 // The clock window and its timer on Qt: a round window, frameless, always on top,
-// without a taskbar entry, never taking the focus, moved by pressing on its face;
-// ticked by a one-shot precise timer.
+// without a taskbar entry, taking the focus only when clicked, moved by dragging its
+// face, kept on the screens when they change; ticked by a one-shot precise timer.
 #pragma once
 
+#include <QImage>
 #include <QMetaObject>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "platform/clock_window.h"
 #include "platform/qt/event_route.h"
 
+class QAbstractNativeEventFilter;
 class QIcon;
 class QScreen;
 class QTimer;
@@ -61,6 +63,9 @@ class TQtClockWindow {
  private:
   // Follows the ratio of the screen the window is on, and of the next one.
   void WatchScreen(QScreen* screen);
+  void WatchScreens();
+  void ScreensChanged();
+  void KeepWindowsOnScreens();
 
   TEventRoute& route_;
   TQtApplication& application_;
@@ -69,6 +74,9 @@ class TQtClockWindow {
   std::unique_ptr<TClockWidget> form_;
   double scale_shown_ = 0;  // the ratio the shell last heard of
   QMetaObject::Connection screen_dpi_;
+  std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
+  QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
+  bool screens_changed_ = false;  // a look at the windows' places is queued
 };
 
 }  // namespace velmora::qt

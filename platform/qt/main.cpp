@@ -82,6 +82,15 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("velmora"));
   // The clock hidden in the tray is no reason to end when the last box closes.
   QApplication::setQuitOnLastWindowClosed(false);
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    // Only WAYLAND_DISPLAY is set: the clock runs as a Wayland client, and the
+    // compositor alone decides where its window goes and what comes above it.
+    std::fprintf(stderr,
+                 "velmora: this Wayland compositor cannot keep the clock above other windows "
+                 "or place it; to have both, run it through XWayland: start Xwayland (or "
+                 "your compositor's X11 support), then run velmora with DISPLAY set and "
+                 "QT_QPA_PLATFORM=xcb\n");
+  }
 
   try {
     velmora::qt::TQtPlatform platform;

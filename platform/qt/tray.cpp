@@ -3,66 +3,178 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QIcon>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStyleHints>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/open_dialog.h"
+#include "platform/qt/x11_window_state.h"
 
 namespace velmora::qt {
 
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+
+// True when a panel's status-notifier host is registered with the watcher: what makes
+// Qt put its icon on D-Bus.
+bool StatusNotifierHostRegistered() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || bus.interface() == nullptr ||
+      !bus.interface()->isServiceRegistered(kWatcherService)) {
+    return false;
+  }
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  call << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+  return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+}  // namespace
+
+// Watches the press that closes the menu an icon click opened: with the menu up, the
+// second press of a double click on an XEmbed icon lands on the menu, not on the icon.
+class TMenuPressFilter final : public QObject {
+ public:
+  explicit TMenuPressFilter(TQtTray& tray) : tray_(tray) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      // Trap: the menu opens with its corner at the pointer, so the second press of a
+      // double click lands on the menu's first item, not outside it; time and distance
+      // tell it from a pick.
+      const auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() == Qt::LeftButton &&
+          tray_.SecondPress(press->globalPosition().toPoint())) {
+        return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  TQtTray& tray_;
+};
+
 TQtTray::TQtTray(TEventRoute& route, const QIcon& icon, const TOpenDialog& openDialog)
-    : route_(route),
-      icon_(icon),
-      open_dialog_(openDialog),
-      poll_(std::make_unique<QTimer>()),
-      click_(std::make_unique<QTimer>()) {
-  click_->setSingleShot(true);
-  QObject::connect(click_.get(), &QTimer::timeout, [this] { QueueCallback(TrayLButtonDown); });
+    : route_(route), icon_(icon), open_dialog_(openDialog), poll_(std::make_unique<QTimer>()) {
   poll_->setInterval(kTrayPollMs);
-  QObject::connect(poll_.get(), &QTimer::timeout, [this] {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    poll_->stop();
-    // The shell adds its icon again, as after a new taskbar on Windows.
-    if (!stopped_) route_.Deliver([](TFormEvents& events) { events.OnTaskbarCreated(); });
-  });
+  QObject::connect(poll_.get(), &QTimer::timeout, [this] { LookForTray(); });
 }
 
 TQtTray::~TQtTray() {
   Stop();
+  // The icon and the menu go before the filter watching the menu's presses.
+  tray_.reset();
+  menu_.reset();
 }
 
 void TQtTray::Stop() {
   stopped_ = true;
-  click_->stop();
   poll_->stop();
 }
 
+TQtTray::TKind TQtTray::TrayNow() const {
+  // Once Qt has made its icon, only the protocol it chose counts.
+  switch (kind_) {
+    case TKind::StatusNotifier:
+      return StatusNotifierHostRegistered() ? TKind::StatusNotifier : TKind::None;
+    case TKind::XEmbed:
+      return XEmbedTrayOwned() ? TKind::XEmbed : TKind::None;
+    case TKind::None:
+      break;
+  }
+  if (StatusNotifierHostRegistered()) return TKind::StatusNotifier;
+  if (XEmbedTrayOwned()) return TKind::XEmbed;
+  return TKind::None;
+}
+
 bool TQtTray::Shown() const {
-  return tray_ && tray_->isVisible();
+  return tray_ && tray_->isVisible() && present_;
+}
+
+void TQtTray::Watch() {
+  if (watcher_) return;
+  // The panel's watcher leaving the bus takes the icon with it; one coming (back) may
+  // bring a host. Both are told at once, with no polling.
+  watcher_ = std::make_unique<QDBusServiceWatcher>(
+      kWatcherService, QDBusConnection::sessionBus(),
+      QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration);
+  QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceUnregistered, poll_.get(), [this] {
+    if (kind_ == TKind::StatusNotifier) Gone();
+  });
+  QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, poll_.get(), [this] {
+    if (poll_->isActive()) LookForTray();
+  });
+}
+
+void TQtTray::CheckStillThere() {
+  if (kind_ != TKind::XEmbed || !present_ || stopped_) return;
+  if (++ticks_since_check_ < kTrayCheckTicks) return;
+  ticks_since_check_ = 0;
+  if (!XEmbedTrayOwned()) Gone();
+}
+
+void TQtTray::Gone() {
+  if (!present_ || stopped_) return;
+  present_ = false;
+  // Qt's icon would wait on a bus name or a window nobody shows; it is made visible
+  // again when a tray comes back.
+  if (tray_) tray_->hide();
+  // As after a new taskbar on Windows: the shell tries to add its icon, finds no tray,
+  // and brings a hidden clock back; the poll then waits for a tray.
+  route_.Deliver([](TFormEvents& events) { events.OnTaskbarCreated(); });
+}
+
+void TQtTray::LookForTray() {
+  if (stopped_ || TrayNow() == TKind::None) return;
+  poll_->stop();
+  // The shell adds its icon again, as after a new taskbar on Windows.
+  route_.Deliver([](TFormEvents& events) { events.OnTaskbarCreated(); });
 }
 
 bool TQtTray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   if (action == TNotifyAction::Delete) {
     poll_->stop();
+    present_ = false;
     if (tray_) tray_->hide();
     return true;
   }
   // As on Windows, a modify succeeds only for an icon that is there.
   if (action == TNotifyAction::Modify) return Shown();
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+  Watch();
+  const TKind kind = TrayNow();
+  if (kind == TKind::None) {
     // No tray to show the icon in (yet): the shell keeps the clock on screen, and the
     // poll tells it when a tray turns up.
+    present_ = false;
     if (!stopped_) poll_->start();
     return false;
   }
   const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
   tip_.assign(data.szTip.begin(), end);
   if (!tray_) {
+    // Trap: Qt 6 decides once per process, when it first looks, whether its icons go
+    // to a status-notifier host (QSystemTrayIcon::isSystemTrayAvailable() looks too).
+    // Made only now that a tray is there, the icon goes to a panel that started after
+    // the clock, as at login.
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
+    kind_ = kind;
     // Queued: a status-notifier host's Activate is a D-Bus call, and a menu opened
     // inside it would hold back the call's reply until the menu closed.
     QObject::connect(
@@ -73,6 +185,8 @@ bool TQtTray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   tray_->setToolTip(QString::fromStdString(tip_));
   if (menu_) tray_->setContextMenu(menu_.get());
   tray_->show();
+  present_ = true;
+  ticks_since_check_ = 0;
   return true;
 }
 
@@ -81,26 +195,65 @@ void TQtTray::Activated(int reason) {
   if (open_dialog_.BringToFront()) return;
   switch (reason) {
     case QSystemTrayIcon::Trigger:
-      // Trap: a menu opened at the first press of a double click grabs the pointer,
-      // and the second press only closes it again, so the double click never reaches
-      // the icon. The menu waits for the double-click time instead.
-      if (!click_->isActive()) click_->start(QApplication::doubleClickInterval());
+      // A status-notifier host turns each press of a double click into an Activate of
+      // its own, about 100 ms apart; the second one is the double click.
+      if (!SecondPress(QCursor::pos())) FirstPress(QCursor::pos());
       break;
     case QSystemTrayIcon::Context:
       // An XEmbed tray icon has already popped the context menu up itself.
       if (!menu_ || !menu_->isVisible()) QueueCallback(TrayLButtonDown);
       break;
     case QSystemTrayIcon::DoubleClick:
-      click_->stop();
-      QueueCallback(TrayLButtonDblClk);
+      SecondPress(QCursor::pos());
       break;
     default:
       break;
   }
 }
 
+void TQtTray::FirstPress(QPoint at) {
+  // Right after a double click a press is no first press of another: a closing menu
+  // may pass the same press on to the icon.
+  if (after_double_.isValid() && after_double_.elapsed() < QApplication::doubleClickInterval()) {
+    return;
+  }
+  first_press_.start();
+  first_press_at_ = at;
+  // The menu opens at once, as on Windows, unless the second press comes before it.
+  popup_pending_ = true;
+  QTimer::singleShot(0, poll_.get(), [this] {
+    if (!std::exchange(popup_pending_, false) || stopped_) return;
+    route_.Deliver([](TFormEvents& events) { events.OnTrayCallback(TrayIconId, TrayLButtonDown); });
+  });
+}
+
+bool TQtTray::SecondPress(QPoint at) {
+  const int distance = std::max(QGuiApplication::styleHints()->mouseDoubleClickDistance(), 4);
+  if (!first_press_.isValid() || first_press_.elapsed() >= QApplication::doubleClickInterval() ||
+      (at - first_press_at_).manhattanLength() > 2 * distance) {
+    return false;
+  }
+  first_press_.invalidate();
+  after_double_.start();
+  // The menu the first press opened closes, whoever shows it, or never opens; the
+  // clock comes.
+  popup_pending_ = false;
+  if (menu_ && menu_->isVisible()) menu_->hide();
+  QueueCallback(TrayLButtonDblClk);
+  return true;
+}
+
+void TQtTray::HostMenuShown() {
+  // A host that shows the exported menu itself (GNOME's AppIndicator extension) opened
+  // it for a press on the icon: that is the first press, so an Activate within the
+  // double-click time shows the clock rather than a second menu of the clock's own.
+  if (own_menu_open_) return;
+  first_press_.start();
+  first_press_at_ = QCursor::pos();
+}
+
 void TQtTray::QueueCallback(std::uint32_t code) {
-  QTimer::singleShot(0, click_.get(), [this, code] {
+  QTimer::singleShot(0, poll_.get(), [this, code] {
     if (stopped_) return;
     route_.Deliver([code](TFormEvents& events) { events.OnTrayCallback(TrayIconId, code); });
   });
@@ -113,7 +266,12 @@ TPoint TQtTray::CursorPos() const {
 
 void TQtTray::BuildMenu(const std::vector<std::string>& captions) {
   if (menu_ && captions == menu_captions_) return;
-  if (!menu_) menu_ = std::make_unique<QMenu>();
+  if (!menu_) {
+    menu_ = std::make_unique<QMenu>();
+    press_filter_ = std::make_unique<TMenuPressFilter>(*this);
+    menu_->installEventFilter(press_filter_.get());
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, poll_.get(), [this] { HostMenuShown(); });
+  }
   menu_->clear();
   menu_captions_ = captions;
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -139,7 +297,9 @@ void TQtTray::SetMenu(const std::vector<std::string>& captions) {
 void TQtTray::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
   BuildMenu(captions);
   // exec() returns when the menu has closed; the triggered item is queued behind it.
+  own_menu_open_ = true;
   menu_->exec(QPoint(at.X, at.Y));
+  own_menu_open_ = false;
 }
 
 }  // namespace velmora::qt

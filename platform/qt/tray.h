@@ -1,5 +1,6 @@
-// The tray icon and its menu on Qt. Where no tray is there (yet), the icon is asked
-// for again when one turns up; the shell then adds it as after a new taskbar.
+// The tray icon and its menu on Qt. Where no tray is there (yet), or the tray goes
+// away, the icon is asked for again when one turns up; the shell then adds it as
+// after a new taskbar.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
+#include <QPoint>
+
 #include "platform/qt/event_route.h"
 #include "platform/tray.h"
 
+class QDBusServiceWatcher;
 class QIcon;
 class QMenu;
 class QSystemTrayIcon;
@@ -18,9 +23,12 @@ class QTimer;
 namespace velmora::qt {
 
 class TOpenDialog;
+class TMenuPressFilter;
 
 // How often the clock looks for a tray while it has none to put its icon in.
 inline constexpr int kTrayPollMs = 3000;
+// Every how many ticks the clock looks whether its XEmbed tray is still there.
+inline constexpr int kTrayCheckTicks = 3;
 
 class TQtTray {
  public:
@@ -33,25 +41,49 @@ class TQtTray {
   TPoint CursorPos() const;
   void SetMenu(const std::vector<std::string>& captions);
   void PopupMenu(const std::vector<std::string>& captions, TPoint at);
-  // True while the icon is in a tray.
+  // True while the icon is in a tray that is there.
   bool Shown() const;
+  // Called at every tick: an XEmbed tray that goes away tells nobody, so the tick
+  // looks every few seconds (no wake-up of its own).
+  void CheckStillThere();
+  // A press on the icon, or one that closes the menu a press on it opened: true when
+  // it is the second press of a double click, which closes that menu and shows the
+  // clock.
+  bool SecondPress(QPoint at);
   // Reports a click on the icon, as the tray itself would, from the event loop.
   void QueueCallback(std::uint32_t code);
   // The program is ending: no more clicks, polls or menu commands reach the shell.
   void Stop();
 
  private:
+  enum class TKind { None, StatusNotifier, XEmbed };
+
   void Activated(int reason);
+  void FirstPress(QPoint at);
+  void HostMenuShown();
   void BuildMenu(const std::vector<std::string>& captions);
+  TKind TrayNow() const;
+  void Watch();
+  void Gone();
+  void LookForTray();
 
   TEventRoute& route_;
   const QIcon& icon_;
   const TOpenDialog& open_dialog_;
   std::unique_ptr<QTimer> poll_;
-  std::unique_ptr<QTimer> click_;  // a click on the icon waits here to see if a second one follows
-  std::unique_ptr<QMenu> menu_;    // before the icon, which shows it: the icon goes first
+  std::unique_ptr<QDBusServiceWatcher> watcher_;
+  std::unique_ptr<TMenuPressFilter> press_filter_;
+  std::unique_ptr<QMenu> menu_;  // before the icon, which shows it: the icon goes first
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
+  TKind kind_ = TKind::None;  // the protocol Qt chose for the icon
+  bool present_ = false;      // the icon is in a tray that is there
+  int ticks_since_check_ = 0;
+  QElapsedTimer first_press_;  // the first press of a possible double click on the icon
+  QPoint first_press_at_;
+  QElapsedTimer after_double_;  // the double click just handled
+  bool own_menu_open_ = false;  // the menu is up on the screen as the clock's own popup
+  bool popup_pending_ = false;  // a first press's menu is queued, not yet open
   std::string tip_;
   bool stopped_ = false;
 };

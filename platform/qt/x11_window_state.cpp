@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -73,9 +74,135 @@ void MarkWindowStates(QWidget& widget) {
   xcb_flush(c);
 }
 
+namespace {
+
+// Sends a window manager request about `window` to the root window, where the window
+// manager listens.
+void SendRootMessage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
+                     const std::array<std::uint32_t, 5>& data) {
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (screen == nullptr || type == XCB_ATOM_NONE) return;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = type;
+  std::copy(data.begin(), data.end(), message.data.data32);
+  xcb_send_event(c, 0, screen->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&message));
+  xcb_flush(c);
+}
+
+// Asks for the attention mark to go when the window carries it.
+void ClearDemandsAttention(xcb_connection_t* c, xcb_window_t window, xcb_atom_t state,
+                           xcb_atom_t attention) {
+  // Only a mark that is there is taken back: a request for a state the window manager
+  // did not set makes some (openbox) write the whole state anew.
+  const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
+      c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
+  if (!current || current->format != 32 || current->type != XCB_ATOM_ATOM) return;
+  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
+  const auto* end = atoms + xcb_get_property_value_length(current.get()) / 4;
+  if (std::find(atoms, end, attention) == end) return;
+  // _NET_WM_STATE_REMOVE (0), the state, no second state, source 1 (an application).
+  SendRootMessage(c, window, state, {0, attention, 0, 1, 0});
+}
+
+// Sees every change of the window's _NET_WM_STATE (Qt asks the server for them on all
+// its windows) before Qt does, and takes the attention mark back.
+class TAttentionFilter final : public QAbstractNativeEventFilter {
+ public:
+  TAttentionFilter(xcb_connection_t* c, xcb_window_t window)
+      : c_(c),
+        window_(window),
+        state_(InternAtom(c, "_NET_WM_STATE")),
+        attention_(InternAtom(c, "_NET_WM_STATE_DEMANDS_ATTENTION")) {}
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    if (change->window == window_ && change->atom == state_ &&
+        change->state == XCB_PROPERTY_NEW_VALUE && state_ != XCB_ATOM_NONE &&
+        attention_ != XCB_ATOM_NONE) {
+      ClearDemandsAttention(c_, window_, state_, attention_);
+    }
+    return false;  // Qt reads the new state as well
+  }
+
+ private:
+  xcb_connection_t* c_;
+  xcb_window_t window_;
+  xcb_atom_t state_;
+  xcb_atom_t attention_;
+};
+
+}  // namespace
+
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return nullptr;
+  auto filter = std::make_unique<TAttentionFilter>(x11->connection(),
+                                                   static_cast<xcb_window_t>(widget.winId()));
+  qApp->installNativeEventFilter(filter.get());
+  return filter;
+}
+
+bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  const xcb_atom_t moveresize = InternAtom(c, "_NET_WM_MOVERESIZE");
+  if (moveresize == XCB_ATOM_NONE) return false;
+  // Qt's screen coordinates are the server's divided by the scale factor.
+  const qreal scale = widget.devicePixelRatioF();
+  const auto x = static_cast<std::uint32_t>(qRound(pressedAt.x() * scale));
+  const auto y = static_cast<std::uint32_t>(qRound(pressedAt.y() * scale));
+  // The implicit grab of the press would keep the pointer from the window manager.
+  xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+  // _NET_WM_MOVERESIZE_MOVE (8) with the left button (1), from an application (1).
+  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), moveresize, {x, y, 8, 1, 1});
+  return true;
+}
+
+void RequestActivation(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  // Source 2 (a direct user action: the user chose Show), the current time, no window
+  // of ours active.
+  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), InternAtom(c, "_NET_ACTIVE_WINDOW"),
+                  {2, XCB_CURRENT_TIME, 0, 0, 0});
+}
+
+bool XEmbedTrayOwned() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return false;
+  xcb_connection_t* c = x11->connection();
+  // Screen 0: one X screen spans every monitor on today's displays (RandR), and it is
+  // the one Qt's windows are on.
+  const xcb_atom_t selection = InternAtom(c, "_NET_SYSTEM_TRAY_S0");
+  if (selection == XCB_ATOM_NONE) return false;
+  const XcbReply<xcb_get_selection_owner_reply_t> reply(
+      xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+  return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
 #else
 
 void MarkWindowStates(QWidget& /*widget*/) {}
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& /*widget*/) {
+  return nullptr;
+}
+bool StartSystemMoveFrom(QWidget& /*widget*/, QPoint /*pressedAt*/) {
+  return false;
+}
+void RequestActivation(QWidget& /*widget*/) {}
+bool XEmbedTrayOwned() {
+  return false;
+}
 
 #endif
 

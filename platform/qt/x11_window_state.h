@@ -1,8 +1,14 @@
 // What Qt has no API for on X11: the window states the window manager must find on the
 // clock when it maps it (out of taskbars and pagers and, for a window that stays on top,
-// above), and a window shape in device pixels.
+// above), a window shape in device pixels, taking back a window manager's "demands
+// attention" mark, and asking whether an XEmbed tray is there without fixing Qt's choice
+// of tray protocol.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+
+#include <memory>
 #include <vector>
 
 #include "platform/qt/window_shape.h"
@@ -20,5 +26,33 @@ void MarkWindowStates(QWidget& widget);
 // Sets the window's bounding shape to `spans`, in the native window's device pixels.
 // False off X11 (or without the shape extension): the caller falls back to Qt's mask.
 bool SetDeviceShape(QWidget& widget, const std::vector<TMaskSpan>& spans);
+
+// Keeps _NET_WM_STATE_DEMANDS_ATTENTION off the window for as long as the returned
+// filter lives: whenever the window manager sets it, the window asks for it to go.
+// KWin sets it on a new window it was asked not to activate (Qt's user time of 0 for a
+// window shown without activating), and not always at once, so the clock would ask for
+// the user's attention from its first show; the clock never wants it. Null off X11.
+std::unique_ptr<QAbstractNativeEventFilter> KeepDemandsAttentionOff(QWidget& widget);
+
+// Starts the window manager's move of the window as if the pointer were still where the
+// left button went down (`pressedAt`, in Qt's screen coordinates), so the point pressed
+// stays under the pointer however far it went since. False off X11.
+// Trap: QWindow::startSystemMove() starts from where the pointer is at the call, and
+// a window moved just before it by the way already come is moved from where the window
+// manager last saw it (openbox), so the first motion's distance is lost.
+bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt);
+
+// Asks the window manager to bring a window back and activate it (_NET_ACTIVE_WINDOW,
+// as a pager or a user's direct action does): it ends show-desktop mode, brings the
+// window to the current workspace and maps it again. Trap: QWidget::activateWindow()
+// only notes the wish for a window the window manager unmapped, until it is mapped
+// again, which it never is. Does nothing off X11.
+void RequestActivation(QWidget& widget);
+
+// True when an XEmbed system tray owns the _NET_SYSTEM_TRAY_S<screen> selection on X11.
+// Trap: QSystemTrayIcon::isSystemTrayAvailable() would answer too, but its first call
+// fixes for the whole process whether Qt uses a status-notifier host, so a panel that
+// registers one later would never get the icon.
+bool XEmbedTrayOwned();
 
 }  // namespace velmora::qt

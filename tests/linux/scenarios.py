@@ -5,7 +5,8 @@ private session bus (scripts/test-linux.sh sets them up). Each group prints one 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
   scenarios.py --groups     (the groups scripts/test-linux.sh runs, in order)
-GROUP: one of GROUPS or OTHER_GROUPS below.
+GROUP: one of GROUPS or OTHER_GROUPS below; GROUPS takes in the real desktops of
+desktop_scenarios.py.
 """
 
 import argparse
@@ -20,6 +21,7 @@ import sys
 import time
 
 import desktop as d
+from desktop_scenarios import GROUPS as DESKTOP_GROUPS
 from harness import CAPTIONS
 from panel import Panel
 
@@ -1144,6 +1146,8 @@ GROUPS = {
 OTHER_GROUPS = {
     "installed": group_installed,
 }
+# The real desktops, each on a display of its own.
+GROUPS.update(DESKTOP_GROUPS)
 
 
 def main():

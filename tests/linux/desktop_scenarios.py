@@ -1,0 +1,668 @@
+"""The clock in the desktops people use, with real pointer clicks and keys: each group
+starts one real desktop of real_desktop.py on a display of its own and plays a user on
+it. Groups: xfce, lxqt, tint2, plasma, gnome, screen (the screen shrinks and a monitor
+goes), wayland (weston with no X11).
+
+Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
+
+import os
+import shutil
+import signal
+import subprocess
+import time
+
+from Xlib import X, display
+from Xlib.protocol import event
+
+import desktop as d
+import real_desktop as rd
+
+SHOW_INDEX = 3  # the menu's fourth item, Show
+EXIT_INDEX = 4
+
+
+class Scene:
+    """One group's desktop, its results and the clocks it started."""
+
+    def __init__(self, a, name):
+        self.a = a
+        self.name = name
+        self.r = d.Results(prefix=name + ": ")
+        self.clocks = []
+        self.dt = None
+        self.folder = os.path.join(a.work, "desktop-" + name)
+        os.makedirs(self.folder, exist_ok=True)
+        shutil.copy(a.picture, os.path.join(self.folder, "aquarius.bmp"))
+        self.icon_region = None
+
+    def check(self, what, ok, why=""):
+        return self.r.check(what, ok, why)
+
+    def start_clock(self, env=None):
+        env = dict(os.environ, **(env or {}))
+        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
+        clock = d.Clock(self.a.exe, self.folder,
+                        os.path.join(self.a.out, f"clock-{self.name}.log"), env)
+        self.clocks.append(clock)
+        return clock
+
+    def clock_window(self, clock):
+        wid = clock.window_of_size(d.CLIENT_W, d.CLIENT_H, timeout=20)
+        self.check("the clock shows, 123 x 117", wid is not None,
+                   f"windows {[d.geometry(w) for w in clock.windows()]}")
+        return wid
+
+    def end_clocks(self):
+        for clock in self.clocks:
+            clock.end()
+        self.clocks = []
+
+    def icon(self, timeout=20):
+        found = self.dt.find_icon(self.icon_region, timeout)
+        if found is None:
+            self.screenshot("no-icon")
+        return found
+
+    def finish(self):
+        self.end_clocks()
+        return 1 if self.r.failed else 0
+
+    def screenshot(self, tag):
+        if self.dt is not None:
+            try:
+                self.dt.save_screen(os.path.join(self.a.out, f"{self.name}-{tag}.ppm"))
+            except Exception:  # noqa: BLE001 - a picture for the log only
+                pass
+
+
+def popups(clock, wid):
+    """The clock's mapped windows other than the clock and its XEmbed tray icon (a small
+    window in the tray): an open menu or box."""
+    found = []
+    for w in clock.windows():
+        g = d.geometry(w) if w != wid else None
+        if g and (g[2] > 40 or g[3] > 40):
+            found.append(w)
+    return found
+
+
+def click_at(x, y, repeat=1, delay=110):
+    d.xdotool("mousemove", "--sync", x, y)
+    time.sleep(0.2)
+    if repeat > 1:
+        d.xdotool("click", "--repeat", repeat, "--delay", delay, 1)
+    else:
+        d.xdotool("click", 1)
+
+
+def choose_item(index):
+    """Picks a menu item with the keyboard, as the open menu holds it: Down selects the
+    first item."""
+    d.key(*(["Down"] * (index + 1)), "Return")
+
+
+def hide_to_tray(s, wid):
+    d.xdotool("windowminimize", wid)
+    return s.check("minimising hides the clock into the tray",
+                   d.wait_for(lambda: not d.viewable(wid), 5), "still viewable")
+
+
+def request_showing_desktop(on):
+    """What a panel's "show desktop" button sends: _NET_SHOWING_DESKTOP to the root."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        msg = event.ClientMessage(window=root, client_type=disp.intern_atom("_NET_SHOWING_DESKTOP"),
+                                  data=(32, [1 if on else 0, 0, 0, 0, 0]))
+        root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        disp.flush()
+    finally:
+        disp.close()
+
+
+def showing_desktop():
+    return "= 1" in d.run("xprop", "-root", "_NET_SHOWING_DESKTOP")
+
+
+def holds_focus(wid):
+    """True when the keyboard focus is in that top-level window (a client may put it on
+    a child window of its own)."""
+    focus = d.focused_window()
+    if focus in (0, 1) or not wid:
+        return False
+    try:
+        return focus == wid or d.frame_of(focus) == d.frame_of(wid)
+    except Exception:  # noqa: BLE001 - a window gone meanwhile
+        return False
+
+
+def start_xcalc(s):
+    """xcalc as the program the user works in, focused; its process and window."""
+    proc = s.dt.spawn("xcalc", ["xcalc", "-geometry", "+80+120"])
+    # xcalc sets no _NET_WM_PID: found by its class (one per desktop).
+    found = d.wait_for(lambda: d.xdotool("search", "--onlyvisible", "--class", "xcalc").split(),
+                       15)
+    if not found:
+        return proc, None
+    wid = int(found[0])
+    d.xdotool("windowactivate", "--sync", wid)
+    d.wait_for(lambda: holds_focus(wid), 5)
+    return proc, wid
+
+
+# -- scenarios, each on a clock that runs and shows, with its icon found
+
+
+def double_click_shows(s, clock, wid):
+    """Hidden in the tray, a double click on the icon brings the clock back and leaves
+    no menu open; a single click still opens the menu."""
+    icon = s.icon()
+    if not s.check("the tray shows the clock's icon", icon is not None, "not found on the panel"):
+        return None
+    click_at(*icon)
+    menu = d.wait_for(lambda: popups(clock, wid), 5)
+    s.check("a click on the icon opens the menu", bool(menu), "no menu window")
+    d.key("Escape")
+    d.wait_for(lambda: not popups(clock, wid), 5)
+    if not hide_to_tray(s, wid):
+        return icon
+    click_at(*icon, repeat=2)
+    shown = d.wait_for(lambda: d.viewable(wid), 5)
+    time.sleep(1.0)  # a menu of the first click would be up by now
+    left = popups(clock, wid)
+    s.check("a double click on the icon shows the clock", shown, "the clock stays hidden"
+            + ("; a menu is open" if left else ""))
+    s.check("the double click leaves no menu open", not left,
+            f"open: {[d.geometry(w) for w in left]}")
+    if left:
+        d.key("Escape")
+        d.wait_for(lambda: not popups(clock, wid), 3)
+    return icon
+
+
+def show_after_show_desktop(s, clock, wid, icon, keys=None):
+    """The window manager's show desktop hides the clock; Show from the menu brings it
+    back while that mode lasts (keys: the desktop's key for it; else the request a
+    panel's button sends)."""
+    if keys:
+        d.key(keys)
+    else:
+        request_showing_desktop(True)
+    hidden = d.wait_for(lambda: not d.viewable(wid), 5)
+    if not hidden:
+        print(f"NOTE {s.name}: show desktop left the clock on screen", flush=True)
+    click_at(*icon)
+    menu = d.wait_for(lambda: popups(clock, wid), 5)
+    s.check("in show-desktop mode a click on the icon opens the menu", bool(menu), "no menu")
+    choose_item(SHOW_INDEX)
+    shown = d.wait_for(lambda: d.viewable(wid), 5)
+    s.check("Show brings the clock back from show desktop", shown, "the clock stays hidden")
+    if showing_desktop():
+        request_showing_desktop(False)
+    d.wait_for(lambda: d.viewable(wid), 5)
+
+
+def quick_click_stays(s, wid):
+    """A press and release with nothing between (as tools make) must not leave the face
+    stuck to the pointer."""
+    x, y, _, _ = d.geometry(wid)
+    d.xdotool("mousemove", "--sync", x + 61, y + 40)
+    time.sleep(0.2)
+    d.xdotool("click", 1)
+    time.sleep(0.3)
+    for i in range(1, 6):
+        d.xdotool("mousemove", x + 61 + 30 * i, y + 40 + 20 * i)
+        time.sleep(0.1)
+    moved = d.wait_for(lambda: d.geometry(wid)[:2] != (x, y), 1.5)
+    s.check("a quick click on the face leaves the clock where it was", not moved,
+            f"the clock followed the pointer to {d.geometry(wid)[:2]} from {(x, y)}")
+    if moved:  # end the move that is stuck to the pointer
+        d.xdotool("click", 1)
+        time.sleep(0.5)
+    return d.geometry(wid)[:2]
+
+
+def click_then_alt_f4(s, clock, wid):
+    """A click on the face gives it the focus; Alt+F4 then ends the clock, with status 0,
+    and the program the user worked in before survives."""
+    calc, calc_wid = start_xcalc(s)
+    if not s.check("another program has the focus", holds_focus(calc_wid),
+                   f"focus {d.focused_window()}, xcalc {calc_wid}"):
+        return
+    time.sleep(1.5)  # ticks
+    s.check("the clock's ticks leave the focus where it was", holds_focus(calc_wid),
+            f"focus {d.focused_window()}, clock {wid}")
+    x, y, _, _ = d.geometry(wid)
+    d.xdotool("mousemove", "--sync", x + 61, y + 80)
+    time.sleep(0.2)
+    d.xdotool("mousedown", 1)
+    time.sleep(0.1)
+    d.xdotool("mouseup", 1)
+    focused = d.wait_for(lambda: holds_focus(wid), 5)
+    s.check("a click on the face gives the clock the focus", focused,
+            f"focus {d.focused_window()}, clock {wid}")
+    d.key("alt+F4")
+    code = clock.wait_exit(8)
+    s.check("Alt+F4 on the clicked clock ends it with status 0", code == 0, f"status {code}")
+    s.check("the program behind the clock survives Alt+F4", calc.poll() is None,
+            "xcalc was closed")
+    s.dt.kill(calc)
+    return code == 0
+
+
+def tray_goes_and_returns(s, clock, wid, kill_panel, start_panel):
+    """With the clock hidden in the tray the panel goes away: the clock shows itself and
+    does not hide again; a panel that comes back gets the icon."""
+    if not hide_to_tray(s, wid):
+        return
+    kill_panel()
+    shown = d.wait_for(lambda: d.viewable(wid), 10)
+    s.check("with the tray gone the hidden clock shows itself", shown, "still hidden")
+    if not shown:
+        d.xdotool("windowactivate", wid)
+        d.wait_for(lambda: d.viewable(wid), 5)
+    d.xdotool("windowminimize", wid)
+    time.sleep(1.5)
+    s.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
+            "hidden into a tray that is not there")
+    if not d.viewable(wid):
+        d.xdotool("windowactivate", wid)
+        d.wait_for(lambda: d.viewable(wid), 5)
+    x, y, _, _ = d.geometry(wid)
+    d.xdotool("mousemove", "--sync", x + 61, y + 40)
+    d.xdotool("click", 3)
+    menu = d.wait_for(lambda: popups(clock, wid), 5)
+    s.check("with no tray a right click on the face opens the menu", bool(menu), "no menu")
+    d.key("Escape")
+    d.wait_for(lambda: not popups(clock, wid), 3)
+    start_panel()
+    icon = s.icon(25)
+    s.check("a panel that comes back gets the icon", icon is not None, "no icon on the panel")
+    if icon:
+        click_at(*icon)
+        menu = d.wait_for(lambda: popups(clock, wid), 5)
+        s.check("a click on the returned icon opens the menu", bool(menu), "no menu")
+        d.key("Escape")
+        d.wait_for(lambda: not popups(clock, wid), 3)
+
+
+def late_panel(s, start_panel, wait_host, own_item=False):
+    """At login the clock may start before the panel: the panel, ten seconds later,
+    still gets the icon. With own_item, it must be the clock's own status-notifier item
+    (Qt names it after the process), not its XEmbed icon shown through a proxy such as
+    Plasma's xembedsniproxy."""
+    clock = s.start_clock()
+    wid = s.clock_window(clock)
+    time.sleep(10)  # the scenario itself: the panel comes ten seconds after the clock
+    start_panel()
+    wait_host()
+    icon = s.icon(25)
+    s.check("a panel started ten seconds after the clock gets the icon", icon is not None,
+            "no icon on the panel")
+    if own_item:
+        mine = f"-{clock.pid}-"
+        items = d.wait_for(lambda: [i for i in s.dt.sni_items() if mine in i], 10)
+        s.check("that icon is the clock's own status-notifier item", bool(items),
+                f"items {s.dt.sni_items()}")
+    if icon and wid:
+        click_at(*icon)
+        menu = d.wait_for(lambda: popups(clock, wid), 5)
+        s.check("a click on that icon opens the menu", bool(menu), "no menu")
+        d.key("Escape")
+    clock.end()
+
+
+def exit_from_menu(s, clock, wid, icon):
+    click_at(*icon)
+    d.wait_for(lambda: popups(clock, wid), 5)
+    choose_item(EXIT_INDEX)
+    code = clock.wait_exit(10)
+    s.check("Exit from the menu ends the clock with status 0", code == 0, f"status {code}")
+
+
+def run_scenes(s, body):
+    try:
+        body()
+    except rd.Unavailable as e:
+        s.check("the desktop starts", False, str(e))
+    except Exception as e:  # noqa: BLE001 - a broken scenario is one failure, not a crash
+        s.screenshot("broken")
+        s.check("the scenarios ran to their end", False, repr(e))
+    return s.finish()
+
+
+# -- groups
+
+
+def group_xfce(a):
+    s = Scene(a, "xfce")
+    s.icon_region = (0, 0, 1280, 36)
+
+    def body():
+        with rd.Desktop(a.work, "xfce") as dt:
+            s.dt = dt
+            dt.xfwm4()
+            panel = [None]
+
+            def start_panel():
+                panel[0] = dt.xfce4_panel()
+
+            def wait_host():
+                d.wait_for(dt.sni_host, 30)
+
+            late_panel(s, start_panel, wait_host)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            icon = double_click_shows(s, clock, wid)
+            if icon:
+                show_after_show_desktop(s, clock, wid, icon)
+            quick_click_stays(s, wid)
+
+            def kill_panel():
+                dt.kill(panel[0])
+
+            tray_goes_and_returns(s, clock, wid, kill_panel, start_panel)
+            click_then_alt_f4(s, clock, wid)
+            s.check("after Alt+F4 the icon leaves the panel",
+                    d.wait_for(lambda: s.dt.find_icon(s.icon_region, 0) is None, 5))
+            s.end_clocks()
+
+    return run_scenes(s, body)
+
+
+def group_lxqt(a):
+    s = Scene(a, "lxqt")
+    s.icon_region = (0, 0, 1280, 38)
+
+    def body():
+        with rd.Desktop(a.work, "lxqt") as dt:
+            s.dt = dt
+            dt.openbox(stock=True)
+            panel = [dt.lxqt_panel()]
+            d.wait_for(dt.sni_host, 30)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            icon = double_click_shows(s, clock, wid)
+            if icon:
+                show_after_show_desktop(s, clock, wid, icon)
+
+            def start_panel():
+                panel[0] = dt.lxqt_panel()
+
+            tray_goes_and_returns(s, clock, wid, lambda: dt.kill(panel[0]), start_panel)
+            icon = s.icon()
+            if icon:
+                exit_from_menu(s, clock, wid, icon)
+
+    return run_scenes(s, body)
+
+
+def group_tint2(a):
+    s = Scene(a, "tint2")
+    s.icon_region = (1280 - 220, 0, 220, 36)
+
+    def body():
+        with rd.Desktop(a.work, "tint2") as dt:
+            s.dt = dt
+            dt.openbox(stock=True)
+            panel = [dt.tint2()]
+            d.wait_for(dt.xembed_tray, 20)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            icon = double_click_shows(s, clock, wid)
+            if icon:
+                show_after_show_desktop(s, clock, wid, icon, keys="super+d")
+            quick_click_stays(s, wid)
+
+            def start_panel():
+                panel[0] = dt.tint2()
+
+            tray_goes_and_returns(s, clock, wid, lambda: dt.kill(panel[0]), start_panel)
+            click_then_alt_f4(s, clock, wid)
+
+    return run_scenes(s, body)
+
+
+def group_plasma(a):
+    s = Scene(a, "plasma")
+    # The system tray, at the right of the bottom panel (the task manager at its left
+    # shows launchers in all colours).
+    s.icon_region = (800, 800 - 60, 480, 60)
+
+    def body():
+        if not shutil.which("plasmashell") or not shutil.which("kwin_x11"):
+            raise rd.Unavailable("plasmashell or kwin_x11 is not installed")
+        with rd.Desktop(a.work, "plasma") as dt:
+            s.dt = dt
+            dt.kwin()
+
+            def start_panel():
+                dt.plasmashell()
+
+            def wait_host():
+                d.wait_for(dt.sni_host, 90)
+
+            late_panel(s, start_panel, wait_host, own_item=True)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            state = d.window_state(wid)
+            s.check("under KWin the clock asks for no attention at its first show",
+                    "DEMANDS_ATTENTION" not in state, state.strip())
+            icon = double_click_shows(s, clock, wid)
+            if icon:
+                show_after_show_desktop(s, clock, wid, icon)
+            click_then_alt_f4(s, clock, wid)
+
+    return run_scenes(s, body)
+
+
+def group_gnome(a):
+    s = Scene(a, "gnome")
+    s.icon_region = (0, 0, 1280, 40)
+
+    def body():
+        if not shutil.which("gnome-shell"):
+            raise rd.Unavailable("gnome-shell is not installed")
+        with rd.Desktop(a.work, "gnome") as dt:
+            s.dt = dt
+            dt.gnome_shell()
+            d.wait_for(dt.sni_host, 60)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            icon = s.icon(30)
+            if not s.check("the top bar shows the clock's icon", icon is not None, "not found"):
+                return
+            # The extension opens the exported menu itself on a click; a double click
+            # must not bring the clock's own menu after it. (GNOME does not minimise
+            # on request, so the clock stays shown here.)
+            click_at(*icon, repeat=2)
+            time.sleep(1.5)
+            left = popups(clock, wid)
+            s.check("a double click on the icon opens no menu of the clock's own", not left,
+                    f"open: {[d.geometry(w) for w in left]}")
+            s.check("after the double click the clock shows", d.viewable(wid), "hidden")
+            d.key("Escape")
+            time.sleep(0.5)
+            d.key("Escape")
+
+    return run_scenes(s, body)
+
+
+def set_monitors(s, *monitors):
+    """Gives the screen these monitors (name, x, y, w, h), the first on the display's
+    one output, as a monitor plugged in, removed or changed in size does (RandR 1.5,
+    which Qt follows)."""
+    first = True
+    for name, x, y, w, h in monitors:
+        spec = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+        d.run("xrandr", "--setmonitor", name, spec, "screen" if first else "none", check=True)
+        first = False
+
+
+def wholly_inside(g, area):
+    x, y, w, h = area
+    return g is not None and g[0] >= x and g[1] >= y and g[0] + g[2] <= x + w and \
+        g[1] + g[3] <= y + h
+
+
+def group_screen(a):
+    """The screen shrinks (1280 x 800 to 1024 x 768) with the clock and a box at its
+    right edge, then a monitor goes away with the clock on it.
+    Trap: Xephyr can be resized from outside, but neither Qt 6.4 nor openbox hear of it
+    (no RandR output or monitor changes); Xvfb's RandR monitors are changed instead."""
+    s = Scene(a, "screen")
+
+    def body():
+        with rd.Desktop(a.work, "screen") as dt:
+            s.dt = dt
+            dt.openbox(stock=False)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            # With no tray the face's right click opens the menu: About opens a box.
+            x, y, _, _ = d.geometry(wid)
+            d.xdotool("mousemove", "--sync", x + 61, y + 40)
+            d.xdotool("click", 3)
+            d.wait_for(lambda: popups(clock, wid), 5)
+            choose_item(2)
+            box = d.wait_for(lambda: popups(clock, wid), 10)
+            box = box[0] if box else None
+            s.check("the About box opens", box is not None, "no box")
+            d.xdotool("windowmove", "--sync", wid, 1280 - 130, 800 - 200)
+            if box:
+                d.xdotool("windowmove", "--sync", d.frame_of(box), 1280 - 100, 200)
+            d.wait_for(lambda: d.geometry(wid)[:2] == (1280 - 130, 800 - 200), 5)
+
+            set_monitors(s, ("small", 0, 0, 1024, 768))
+            small = (0, 0, 1024, 768)
+            ok = d.wait_for(lambda: wholly_inside(d.geometry(wid), small), 5)
+            g = d.geometry(wid)
+            s.check("after the screen shrinks the clock is wholly on it", ok, f"at {g}")
+            s.check("the clock moves the least way: to the right edge, at the same height",
+                    g is not None and g[:2] == (1024 - 123, 800 - 200), f"at {g}")
+            if box:
+                ok = d.wait_for(lambda: wholly_inside(d.geometry(d.frame_of(box)), small), 5)
+                s.check("the open box comes wholly onto the smaller screen", ok,
+                        f"at {d.geometry(d.frame_of(box))}")
+                d.key("Return")
+                d.wait_for(lambda: not popups(clock, wid), 5)
+
+            # Two monitors side by side, the clock on the right one, which then goes.
+            set_monitors(s, ("left", 0, 0, 512, 768), ("right", 512, 0, 512, 768))
+            d.xdotool("windowmove", "--sync", wid, 700, 300)
+            d.wait_for(lambda: d.geometry(wid)[:2] == (700, 300), 5)
+            d.run("xrandr", "--delmonitor", "right", check=True)
+            left = (0, 0, 512, 768)
+            ok = d.wait_for(lambda: wholly_inside(d.geometry(wid), left), 5)
+            g = d.geometry(wid)
+            s.check("a monitor removed under the clock: it comes onto the one left", ok,
+                    f"at {g}")
+            s.check("onto its nearest edge, at the same height",
+                    g is not None and g[:2] == (512 - 123, 300), f"at {g}")
+
+    return run_scenes(s, body)
+
+
+def group_wayland(a):
+    """A Wayland session with no X11 (only WAYLAND_DISPLAY): weston's headless
+    compositor, and its screenshots."""
+    s = Scene(a, "wayland")
+
+    def body():
+        if not shutil.which("weston"):
+            raise rd.Unavailable("weston is not installed")
+        folder = os.path.join(a.work, "wayland")
+        shutil.rmtree(folder, ignore_errors=True)
+        runtime = os.path.join(folder, "runtime")
+        os.makedirs(runtime)
+        os.chmod(runtime, 0o700)
+        socket = "wayland-velmora"
+        base = {k: v for k, v in os.environ.items()
+                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                             "DBUS_SESSION_BUS_ADDRESS")}
+        base.update(XDG_RUNTIME_DIR=runtime, XDG_SESSION_TYPE="wayland")
+        log = open(os.path.join(a.out, "weston.log"), "ab")
+        weston = subprocess.Popen(["weston", "--backend=headless-backend.so", "--use-pixman",
+                                   "--debug", "--socket=" + socket, "--width=800",
+                                   "--height=600", "--idle-time=0"], env=base, stdout=log,
+                                  stderr=log, cwd=folder)
+        try:
+            up = d.wait_for(lambda: os.path.exists(os.path.join(runtime, socket)), 20)
+            if not up:
+                raise rd.Unavailable("weston did not start")
+            env = dict(base, WAYLAND_DISPLAY=socket)
+            clock_log = os.path.join(a.out, "clock-wayland.log")
+            with open(clock_log, "wb") as out:
+                proc = subprocess.Popen([a.exe], cwd=s.folder, env=env, stdout=out,
+                                        stderr=subprocess.PIPE)
+            err_lines = []
+
+            def shot():
+                for f in os.listdir(folder):
+                    if f.startswith("wayland-screenshot"):
+                        os.unlink(os.path.join(folder, f))
+                subprocess.run(["weston-screenshooter"], cwd=folder, env=env,
+                               capture_output=True, timeout=20)
+                files = [f for f in os.listdir(folder) if f.startswith("wayland-screenshot")]
+                return os.path.join(folder, files[0]) if files else None
+
+            def blue_marks():
+                path = shot()
+                if not path:
+                    return 0
+                ppm = path + ".ppm"
+                subprocess.run(["convert", path, ppm], capture_output=True)
+                img = d.load_ppm(ppm)
+                shutil.copy(path, os.path.join(a.out, "wayland-screen.png"))
+                # The dial's marks: blue fill, black outline.
+                return sum(1 for p in img.px if p == 0x0000FF)
+
+            marks = d.wait_for(blue_marks, 15, step=1.0)
+            s.check("on Wayland the face paints its dial (blue marks on screen)",
+                    marks and marks > 50, f"{marks} blue pixels; see wayland-screen.png")
+            s.check("on Wayland the clock runs", proc.poll() is None,
+                    f"ended with status {proc.returncode}")
+            proc.terminate()
+            try:
+                _, err = proc.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                _, err = proc.communicate(timeout=5)
+            text = err.decode(errors="replace")
+            err_lines = [ln for ln in text.splitlines() if "XWayland" in ln or "Xwayland" in ln]
+            s.check("on Wayland a line on standard error says how to run it through XWayland",
+                    bool(err_lines) and any("above" in ln for ln in err_lines),
+                    f"stderr {text.strip()[:300]!r}")
+        finally:
+            if weston.poll() is None:
+                weston.send_signal(signal.SIGTERM)
+                try:
+                    weston.wait(10)
+                except subprocess.TimeoutExpired:
+                    weston.kill()
+                    weston.wait(5)
+            log.close()
+
+    return run_scenes(s, body)
+
+
+GROUPS = {
+    "xfce": group_xfce,
+    "lxqt": group_lxqt,
+    "tint2": group_tint2,
+    "plasma": group_plasma,
+    "gnome": group_gnome,
+    "screen": group_screen,
+    "wayland": group_wayland,
+}
