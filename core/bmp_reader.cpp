@@ -593,51 +593,60 @@ void DecodeRle(Source& source, const Layout& L, const Palette& pal, TBitmap& img
   painter.Finish();
 }
 
-// Reads and checks the headers, masks and colour table, which `file` holds in full
-// when the file has them; `fileSize` is the length of the whole file.
-Layout ReadLayout(const Bytes& file, std::uint64_t fileSize, Palette& pal,
-                  const BmpLimits& limits) {
-  if (file.Size() < kFileHeaderSize) ReadError();
-  if (file.At(0)[0] != 'B' || file.At(0)[1] != 'M') NotValid();
-  // The file header's size field is ignored: writers get it wrong too often.
-  const std::uint32_t offBits = file.U32(10);
-  const std::uint32_t hs = file.U32(14);
-
-  const bool core = hs == 12;
-  const bool windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
-  const bool os2 = !core && !windows && hs >= 16 && hs <= 64;
-  if (!core && !windows && !os2) NotValid();
-  file.Need(kFileHeaderSize, hs);
-
+// The info header's fields, as the three header families spell them.
+struct InfoHeader {
+  std::uint32_t offBits = 0;
+  std::uint32_t size = 0;
+  bool core = false;     // OS/2 1.x: 16-bit sizes, 3-byte colour entries
+  bool windows = false;  // the Windows family: the only one with bit-field masks
   std::int64_t width = 0;
-  std::int64_t height = 0;
+  std::int64_t height = 0;  // negative for rows top-down
   unsigned planes = 0;
   unsigned bitCount = 0;
   std::uint32_t compression = kBiRgb;
   std::uint32_t clrUsed = 0;
-  if (core) {
-    width = file.U16(18);
-    height = file.U16(20);
-    planes = file.U16(22);
-    bitCount = file.U16(24);
+};
+
+InfoHeader ReadInfoHeader(const Bytes& file) {
+  if (file.Size() < kFileHeaderSize) ReadError();
+  if (file.At(0)[0] != 'B' || file.At(0)[1] != 'M') NotValid();
+  InfoHeader h;
+  // The file header's size field is ignored: writers get it wrong too often.
+  h.offBits = file.U32(10);
+  h.size = file.U32(14);
+  const std::uint32_t hs = h.size;
+  h.core = hs == 12;
+  h.windows = hs == 40 || hs == 52 || hs == 56 || hs == 108 || hs == 124;
+  const bool os2 = !h.core && !h.windows && hs >= 16 && hs <= 64;
+  if (!h.core && !h.windows && !os2) NotValid();
+  file.Need(kFileHeaderSize, hs);
+  if (h.core) {
+    h.width = file.U16(18);
+    h.height = file.U16(20);
+    h.planes = file.U16(22);
+    h.bitCount = file.U16(24);
   } else {
-    width = file.I32(18);
-    height = file.I32(22);
-    planes = file.U16(26);
-    bitCount = file.U16(28);
-    if (hs >= 20) compression = file.U32(30);
-    if (hs >= 36) clrUsed = file.U32(46);
+    h.width = file.I32(18);
+    h.height = file.I32(22);
+    h.planes = file.U16(26);
+    h.bitCount = file.U16(28);
+    if (hs >= 20) h.compression = file.U32(30);
+    if (hs >= 36) h.clrUsed = file.U32(46);
   }
+  return h;
+}
 
-  if (planes != 1) NotValid();
-  if (width <= 0 || height == 0 || height == INT32_MIN) NotValid();
+// Refuses what the reader does not decode, and pictures beyond the call's limit, before
+// anything is allocated; fills in the layout's sizes and the block to keep.
+void CheckPicture(const InfoHeader& h, const BmpLimits& limits, Layout& L) {
+  if (h.planes != 1) NotValid();
+  if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) NotValid();
+  L.topDown = h.height < 0;
+  L.compression = h.compression;
+  const std::int64_t rows = h.height < 0 ? -h.height : h.height;
+  const unsigned bitCount = h.bitCount;
 
-  Layout L;
-  L.topDown = height < 0;
-  L.compression = compression;
-  const std::int64_t rows = height < 0 ? -height : height;
-
-  switch (compression) {
+  switch (h.compression) {
     case kBiRgb:
       if (bitCount != 1 && bitCount != 2 && bitCount != 4 && bitCount != 8 && bitCount != 16 &&
           bitCount != 24 && bitCount != 32) {
@@ -646,68 +655,85 @@ Layout ReadLayout(const Bytes& file, std::uint64_t fileSize, Palette& pal,
       break;
     case kBiRle8:
     case kBiRle4:
-      if (bitCount != (compression == kBiRle8 ? 8u : 4u) || L.topDown) NotValid();
+      if (bitCount != (h.compression == kBiRle8 ? 8u : 4u) || L.topDown) NotValid();
       break;
     case kBiBitfields:
     case kBiAlphaBitfields:
-      if (!windows || (bitCount != 16 && bitCount != 32)) NotValid();
+      if (!h.windows || (bitCount != 16 && bitCount != 32)) NotValid();
       break;
     default:  // JPEG, PNG, CMYK variants, OS/2 Huffman and RLE24
       NotValid();
   }
 
-  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > limits.maxPixels) {
+  if (static_cast<std::uint64_t>(h.width) * static_cast<std::uint64_t>(rows) > limits.maxPixels) {
     throw EVelmoraError(OutOfMemoryMessage());
   }
-  L.width = static_cast<int>(width);
+  L.width = static_cast<int>(h.width);
   L.height = static_cast<int>(rows);
   L.bitCount = static_cast<int>(bitCount);
   // At least one pixel: a valid file never loads as an empty picture.
   L.keepWidth = std::clamp(limits.keepWidth, 1, L.width);
   L.keepHeight = std::clamp(limits.keepHeight, 1, L.height);
+}
 
-  std::size_t pos = kFileHeaderSize + hs;
-  if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
-    if (hs == 40) {  // the masks follow the header
-      const std::size_t count = compression == kBiAlphaBitfields ? 4 : 3;
+// The colour masks of 16- and 32-bit pictures: given after the header, inside it, or
+// the defaults. Returns where the colour table would start.
+std::size_t ReadMasks(const Bytes& file, const InfoHeader& h, Layout& L) {
+  std::size_t pos = kFileHeaderSize + h.size;
+  if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
+    if (h.size == 40) {  // the masks follow the header
+      const std::size_t count = h.compression == kBiAlphaBitfields ? 4 : 3;
       file.Need(pos, 4 * count);
       L.masks = {file.U32(pos), file.U32(pos + 4), file.U32(pos + 8)};
       pos += 4 * count;
     } else {  // the masks are part of the header
       L.masks = {file.U32(54), file.U32(58), file.U32(62)};
     }
-    if (bitCount == 16) {
+    if (h.bitCount == 16) {
       for (auto& m : L.masks) m &= 0xFFFFu;  // bits a 16-bit pixel does not have
     }
-  } else if (bitCount == 16) {
+  } else if (h.bitCount == 16) {
     L.masks = {0x7C00, 0x03E0, 0x001F};
-  } else if (bitCount == 32) {
+  } else if (h.bitCount == 32) {
     L.masks = {0xFF0000, 0x00FF00, 0x0000FF};
   }
-  if (bitCount == 16 || bitCount == 32) {
+  if (h.bitCount == 16 || h.bitCount == 32) {
     for (auto m : L.masks) static_cast<void>(Channel(m));  // zero or gapped masks are refused here
   }
+  return pos;
+}
 
+// The colour table of pictures of 8 bits or fewer; unlisted entries stay black. Returns
+// where the table ends.
+std::size_t ReadPalette(const Bytes& file, const InfoHeader& h, std::size_t pos, Palette& pal) {
   pal.fill(clBlack);
-  if (bitCount <= 8) {
-    const std::uint64_t entry = core ? 3 : 4;
-    const std::uint64_t depthMax = std::uint64_t{1} << bitCount;
-    std::uint64_t count = clrUsed == 0 ? depthMax : std::min<std::uint64_t>(clrUsed, depthMax);
-    // A pixel offset inside the table says how long the table really is (OS/2 files
-    // often carry fewer than 2^n entries without saying so).
-    if (offBits > pos) count = std::min<std::uint64_t>(count, (offBits - pos) / entry);
-    file.Need(pos, count * entry);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::uint8_t* e = file.At(pos + i * entry);
-      pal[i] = RGBColor(e[2], e[1], e[0]);
-    }
-    pos += static_cast<std::size_t>(count * entry);
+  if (h.bitCount > 8) return pos;
+  const std::uint64_t entry = h.core ? 3 : 4;
+  const std::uint64_t depthMax = std::uint64_t{1} << h.bitCount;
+  std::uint64_t count = h.clrUsed == 0 ? depthMax : std::min<std::uint64_t>(h.clrUsed, depthMax);
+  // A pixel offset inside the table says how long the table really is (OS/2 files
+  // often carry fewer than 2^n entries without saying so).
+  if (h.offBits > pos) count = std::min<std::uint64_t>(count, (h.offBits - pos) / entry);
+  file.Need(pos, count * entry);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* e = file.At(pos + i * entry);
+    pal[i] = RGBColor(e[2], e[1], e[0]);
   }
+  return pos + static_cast<std::size_t>(count * entry);
+}
 
+// Reads and checks the headers, masks and colour table, which `file` holds in full
+// when the file has them; `fileSize` is the length of the whole file.
+Layout ReadLayout(const Bytes& file, std::uint64_t fileSize, Palette& pal,
+                  const BmpLimits& limits) {
+  const InfoHeader h = ReadInfoHeader(file);
+  Layout L;
+  CheckPicture(h, limits, L);
+  const std::size_t pos = ReadPalette(file, h, ReadMasks(file, h, L), pal);
   // An offset pointing back into the headers, or at the start of a colour table the
   // header says is there, cannot be meant: take the pixels to start right after what
   // was read. Gaps before the pixels are allowed.
-  L.dataStart = offBits >= pos ? offBits : pos;
+  L.dataStart = h.offBits >= pos ? h.offBits : pos;
   if (L.dataStart > fileSize) ReadError();
   return L;
 }
