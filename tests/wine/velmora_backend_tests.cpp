@@ -11,6 +11,8 @@
 #include <new>
 #include <string>
 
+#include "core/bitmap.h"
+#include "core/error.h"
 #include "core/picture_kind.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
@@ -103,8 +105,38 @@ void PreviewHeadRefused(const std::wstring& fixtures) {
         Fmt("%d x %d", preview.Width(), preview.Height()));
 }
 
+// Names that are no file: a console, the null device and a pipe. Each is refused at once
+// with the clock's "Cannot open file" text and the picture kept; the pipe, which has a
+// server waiting here, gets no client from the attempt.
+void PictureDevicesRefused(const std::wstring& fixtures) {
+  g_prefix = "picture from a device or pipe: ";
+  velmora::TBitmap picture;
+  picture.LoadFromFile(Utf8(fixtures + L"\\picture.bmp"));
+  const int width = picture.Width();
+  const wchar_t* pipe_name = L"\\\\.\\pipe\\velmora-backend-test";
+  const TOwnedFile server(CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX,
+                                           PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 0, 0, 0, nullptr));
+  Check("a pipe server is waiting", static_cast<bool>(server));
+  for (const char* name : {"CON", "NUL", "\\\\.\\pipe\\velmora-backend-test"}) {
+    std::string text;
+    try {
+      picture.LoadFromFile(name);
+    } catch (const velmora::EVelmoraError& e) {
+      text = e.Message();
+    }
+    Check(Fmt("%s is refused with \"Cannot open file\"", name),
+          text.rfind("Cannot open file \"", 0) == 0, text.empty() ? "it loaded" : text.c_str());
+    Check(Fmt("%s leaves the picture as it was", name), picture.Width() == width);
+  }
+  // Trap: ConnectNamedPipe on a non-blocking pipe says at once whether a client came.
+  const BOOL connected = ConnectNamedPipe(server.Get(), nullptr);
+  const DWORD error = GetLastError();
+  Check("the pipe's server saw no client", !connected && error == ERROR_PIPE_LISTENING,
+        Fmt("connected %d, error %lu", connected, error));
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: velmora_backend_tests preview-handles FIXTURES\n");
+  std::fprintf(stderr, "usage: velmora_backend_tests preview-handles|picture-devices FIXTURES\n");
   return 100;
 }
 
@@ -115,6 +147,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "preview-handles" && argc == 3) {
     PreviewHeadRefused(WinPath(argv[2]));
+  } else if (mode == "picture-devices" && argc == 3) {
+    PictureDevicesRefused(WinPath(argv[2]));
   } else {
     return Usage();
   }
