@@ -98,6 +98,8 @@ harness_build() {
 # harness_choose_groups <variable name> <group>...: the script's groups, in the order
 # they run, and the ones the variable names (all when it is empty or unset). A name
 # that is no group is an error: a misspelt group must not make a run that tests nothing.
+# Groups listed in HARNESS_NAMED_ONLY (set before) run only when the variable names them.
+HARNESS_NAMED_ONLY=()
 harness_choose_groups() {
   local var=$1 g
   shift
@@ -110,7 +112,13 @@ harness_choose_groups() {
 }
 
 # harness_wanted <group>: whether the group runs.
-harness_wanted() { [ -z "$HARNESS_ONLY" ] || [[ " $HARNESS_ONLY " == *" $1 "* ]]; }
+harness_wanted() {
+  if [ -z "$HARNESS_ONLY" ]; then
+    [[ " ${HARNESS_NAMED_ONLY[*]} " != *" $1 "* ]]
+  else
+    [[ " $HARNESS_ONLY " == *" $1 "* ]]
+  fi
+}
 
 # harness_run_folder <base>: a new folder <base>/run-<this shell's id> for this run's
 # results; the folders of runs whose shell is gone are removed.

@@ -806,7 +806,9 @@ def group_notray(a):
         r.check("a tray started later gets the icon", icon is not None,
                 "no icon in the tray within 15 s")
         if icon:
-            _, (ix, iy, iw, ih) = icon
+            # The tray lays out a new icon after mapping it: click where it settled.
+            d.wm_sync()
+            ix, iy, iw, ih = d.geometry(icon[0]) or icon[1]
             before = clock.windows()
             d.click(ix + iw // 2, iy + ih // 2)
             run.new_popup(clock, before)

@@ -90,6 +90,11 @@ std::string RefuseTimers(HANDLE process, DWORD pid, int count) {
 }
 
 HWND OpenTrayMenu(DWORD pid, HWND clock) {
+  // Trap: the menu opens at the pointer, and a pointer left by an earlier real click (or
+  // one the display scale puts inside the menu) selects the item under it as the menu
+  // maps; the keys that choose by position then land one item further. At the screen's
+  // corner the pointer is on the menu's edge, over no item.
+  SetCursorPos(0, 0);
   PostTray(clock, WM_LBUTTONDOWN);
   HWND menu = nullptr;
   WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; });
