@@ -12,17 +12,7 @@ thread_local std::string t_escaped;
 }  // namespace
 
 std::string CurrentErrorText() noexcept {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    try {
-      return ErrorBoxText(e.what());
-    } catch (...) {
-      // Building the text needs memory; out of it, a fixed text still says something.
-    }
-  } catch (...) {
-  }
-  return "Unknown error.";
+  return ExceptionText(std::current_exception());
 }
 
 void KeepEscapedError(std::string text) noexcept {
