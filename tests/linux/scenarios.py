@@ -798,8 +798,21 @@ def group_notray(a):
         r.check("that menu shows the five captions in order", names == CAPTIONS, f"{names}")
         d.key("Escape")
         d.wait_for(lambda: popup not in clock.windows(), 3)
+    except Exception as e:  # noqa: BLE001
+        r.check("no-tray scenario ran to its end", False, repr(e))
+    return run.finish()
 
-        # A tray that turns up later gets the icon.
+
+def group_latetray(a):
+    """A tray that turns up after the clock gets its icon, whose menu then works."""
+    run = Run(a, watcher=False)
+    r = run.r
+    try:
+        good = run.folder("latetray", a.picture)
+        clock = run.start_clock(good)
+        wid = run.clock_window(clock, "with no tray the clock shows, 123 x 117")
+        if not wid:
+            return run.finish()
         before = set(all_windows())
         start_trayer(run)
         icon = d.wait_for(lambda: find_tray_icon(before, wid), 15)
@@ -814,7 +827,7 @@ def group_notray(a):
             run.new_popup(clock, before)
             run.exit_through(clock, run.menu_items())
     except Exception as e:  # noqa: BLE001
-        r.check("no-tray scenario ran to its end", False, repr(e))
+        r.check("later-tray scenario ran to its end", False, repr(e))
     return run.finish()
 
 
@@ -1139,6 +1152,7 @@ GROUPS = {
     "dialogs": group_dialogs,
     "xembed": group_xembed,
     "notray": group_notray,
+    "latetray": group_latetray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
     "timezone": group_timezone,
