@@ -1204,7 +1204,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
       WaitGone(dlg);
     }
     dlg = OpenDialogFromMenu(pid, clock, 1);
-    if (Check("background opens the picture dialog", dlg != nullptr, "no dialog")) {
+    if (Check("background opens the picture dialog", dlg != nullptr, OpenDialogError())) {
       const std::string placed = InsideScreen(dlg);
       Check("picture dialog lies on the 1024 x 768 screen", placed.empty(), placed);
       HWND size_line = FindChild(dlg, kPreviewSizeLine, L"Static");
