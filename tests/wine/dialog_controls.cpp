@@ -58,7 +58,8 @@ HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
   if (!found) {
     g_open_dialog_error =
         Fmt("no dialog within %lu s; windows of the clock: ", kDialogTimeoutMs / 1000) +
-        WindowList(TopLevelWindows(pid, true));
+        WindowList(TopLevelWindows(pid, true)) +
+        "; hidden ones too: " + WindowList(TopLevelWindows(pid, false));
   }
   return found;
 }
