@@ -42,7 +42,9 @@ linux_session_track "$clock_pid"
 # of the second hand are on the screen before the screenshot.
 shown=""
 for _ in $(seq 300); do
-  shown=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmora"/ && / 123x117\+/ {print $1; exit}')
+  # awk reads to the end: leaving early would end xwininfo by a broken pipe, which
+  # pipefail turns into the end of this script.
+  shown=$(xwininfo -root -tree 2>/dev/null | awk '/"Velmora"/ && / 123x117\+/ && !found {print $1; found = 1}')
   [ -n "$shown" ] && xwininfo -id "$shown" 2>/dev/null | grep -q IsViewable && break
   shown=""
   kill -0 "$clock_pid" 2>/dev/null || break
