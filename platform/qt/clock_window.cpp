@@ -60,14 +60,24 @@ class TWidgetPaintTarget final : public TPaintTarget {
     // window's) takes it as the alpha: the face comes out transparent, a blank
     // rectangle. There the face goes through a copy made opaque.
     static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
-    QImage image(reinterpret_cast<const uchar*>(surface.Row(0)), surface.Width(), surface.Height(),
-                 static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
-                 QImage::Format_RGBX8888);
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) image = Opaque(surface);
     // The face is composed in device pixels: with the widget's ratio on the image, its
     // logical size is the widget's and each of its pixels lands on one device pixel.
+    // Trap: setting the ratio detaches an image made over read-only pixels, a copy of
+    // the whole face at every tick; made over writable ones it copies nothing (the
+    // painter only reads them).
     const qreal ratio = widget_.devicePixelRatioF();
-    image.setDevicePixelRatio(ratio);
+    QImage wrapped;
+    const QImage* shown = &wrapped;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+      wrapped =
+          QImage(reinterpret_cast<uchar*>(const_cast<TColor*>(surface.Row(0))), surface.Width(),
+                 surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
+                 QImage::Format_RGBX8888);
+      wrapped.setDevicePixelRatio(ratio);
+    } else {
+      shown = &Opaque(surface, ratio);
+    }
+    const QImage& image = *shown;
     QPainter painter(&widget_);
     // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
     // and waits for them, waking two more threads at every tick of an idle clock. The
@@ -79,7 +89,7 @@ class TWidgetPaintTarget final : public TPaintTarget {
   }
 
  private:
-  const QImage& Opaque(const TBitmap& surface) {
+  const QImage& Opaque(const TBitmap& surface, qreal ratio) {
     if (opaque_.width() != surface.Width() || opaque_.height() != surface.Height()) {
       opaque_ = QImage(surface.Width(), surface.Height(), QImage::Format_RGBX8888);
     }
@@ -88,6 +98,7 @@ class TWidgetPaintTarget final : public TPaintTarget {
       auto* to = reinterpret_cast<TColor*>(opaque_.scanLine(y));
       for (int x = 0; x < surface.Width(); ++x) to[x] = from[x] | 0xFF000000U;
     }
+    opaque_.setDevicePixelRatio(ratio);
     return opaque_;
   }
 
