@@ -504,8 +504,8 @@ def set_monitors(s, *monitors):
     which Qt follows)."""
     first = True
     for name, x, y, w, h in monitors:
-        spec = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
-        d.run("xrandr", "--setmonitor", name, spec, "screen" if first else "none", check=True)
+        geometry = f"{w}/{w * 254 // 960}x{h}/{h * 254 // 960}+{x}+{y}"
+        d.run("xrandr", "--setmonitor", name, geometry, "screen" if first else "none", check=True)
         first = False
 
 
