@@ -302,9 +302,10 @@ def group_session(a):
             # The state the window manager acts on, not only the one the window carries:
             # another program's window brought to the front over it leaves it on top.
             over = run.start_helper("xcalc", "-geometry", f"+{x - 20}+{y - 20}")
+            # A bound, not a pause: with both cores busy xcalc took more than 10 s to map.
             found = d.wait_for(lambda: [w for w in d.xdotool("search", "--onlyvisible", "--class",
                                                              "xcalc").split()
-                                        if int(w) != other], 10)
+                                        if int(w) != other], 30)
             if found:
                 d.xdotool("windowactivate", "--sync", found[0])
                 d.wm_sync()
