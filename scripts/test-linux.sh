@@ -26,10 +26,8 @@ harness_init test-linux
 read -ra groups <<<"$("${scenarios[@]}" --groups || true)"
 [ "${#groups[@]}" -gt 0 ] || harness_give_up "scenarios.py lists its groups" "it did not run"
 # KDE Plasma and GNOME Shell take minutes to start and their checks still fail now and
-# then (Plasma's proxy of XEmbed icons answers for the clock's item), and a click on the
-# icon in an XEmbed tray started after the clock often opens no menu yet: these run when
-# named.
-HARNESS_NAMED_ONLY=(plasma gnome latetray)
+# then (Plasma's proxy of XEmbed icons answers for the clock's item): these run when named.
+HARNESS_NAMED_ONLY=(plasma gnome)
 harness_choose_groups VELMORA_LINUX_ONLY "${groups[@]}"
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 

@@ -705,9 +705,15 @@ def start_trayer(run):
     return tray
 
 
-def find_tray_icon(before, clock_window):
-    """(window, geometry) of the icon: a new small window in trayer's strip at the top."""
-    for w in set(all_windows()) - before:
+def find_tray_icon(before, clock_window, clock=None):
+    """(window, geometry) of the icon: a new small window in trayer's strip at the top.
+
+    With the clock given, only its own windows count: trayer's strip is small and new
+    too when trayer starts after the snapshot."""
+    candidates = set(all_windows()) - before
+    if clock is not None:
+        candidates &= set(clock.windows())
+    for w in candidates:
         g = d.geometry(w)
         if (g and w != clock_window and g[2] <= 32 and g[3] <= 32 and g[1] < 30
                 and d.viewable(w)):
@@ -816,7 +822,7 @@ def group_latetray(a):
             return run.finish()
         before = set(all_windows())
         start_trayer(run)
-        icon = d.wait_for(lambda: find_tray_icon(before, wid), 15)
+        icon = d.wait_for(lambda: find_tray_icon(before, wid, clock), 15)
         r.check("a tray started later gets the icon", icon is not None,
                 "no icon in the tray within 15 s")
         if icon:
