@@ -44,6 +44,32 @@ TPoint TWin32Tray::CursorPos() const {
   return {p.x, p.y};
 }
 
+namespace {
+
+// Handles the thread's messages until the double-click time since `opened` is over or
+// `watch` has seen the tray's next press; false when the program is to end.
+bool WaitOutDoubleClick(const TTrayDoubleClick& watch, DWORD opened) {
+  while (watch.EndedUnasked()) {
+    const DWORD elapsed = GetTickCount() - opened;
+    const DWORD limit = GetDoubleClickTime();
+    if (elapsed >= limit) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, limit - elapsed, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        // Left for the main loop, which ends the program on it.
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return false;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions, TPoint at) {
   const TOwnedMenu menu(CreatePopupMenu());
   if (!menu) return;
@@ -52,13 +78,25 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
   }
   menu_items_ = static_cast<int>(captions.size());
   bool double_clicked = false;
-  {
+  for (int attempt = 1;; ++attempt) {
     TTrayDoubleClick watch(at);
+    const DWORD opened = GetTickCount();
     // Without TPM_RETURNCMD the chosen item arrives as a WM_COMMAND posted to the
     // owner, handled after this returns: a separate event, as the shell expects.
     TrackPopupMenu(menu.Get(), TPM_LEFTALIGN | TPM_LEFTBUTTON | TPM_RIGHTBUTTON, at.X, at.Y, 0,
                    owner, nullptr);
+    // Trap (a tray that is a window of its own, as Wine's under a window manager):
+    // the press that opened the menu also makes the window manager focus the tray's
+    // window, and that focus can arrive after the menu opened; the menu then closes
+    // at once, unasked, and the click seems lost. It opens again, once, when the
+    // click has not become a double click by the end of the double-click time.
+    const bool lost_at_once = attempt == 1 && watch.EndedUnasked() &&
+                              GetForegroundWindow() != owner &&
+                              GetTickCount() - opened < GetDoubleClickTime();
+    const bool reopen = lost_at_once && WaitOutDoubleClick(watch, opened) && watch.EndedUnasked();
     double_clicked = watch.DoubleClicked();
+    if (!reopen) break;
+    SetForegroundWindow(owner);
   }
   // Trap (tray menus): without a message to the owner after TrackPopupMenu, the
   // next time the menu opens from the tray it may close at once.

@@ -37,6 +37,7 @@ bool TTrayDoubleClick::IsSecondPress(DWORD time, POINT at) const {
 
 void TTrayDoubleClick::CloseForDoubleClick() {
   double_clicked_ = true;
+  closed_here_ = true;
   EndMenu();
 }
 
@@ -44,6 +45,13 @@ LRESULT CALLBACK TTrayDoubleClick::MenuFilter(int code, WPARAM wParam, LPARAM lP
   if (code == MSGF_MENU && g_watched != nullptr && g_watched->close_pending_) {
     g_watched->close_pending_ = false;
     EndMenu();
+  }
+  if (code == MSGF_MENU && g_watched != nullptr) {
+    const UINT m = reinterpret_cast<const MSG*>(lParam)->message;
+    const bool any_press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+                           m == WM_XBUTTONDOWN || m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN ||
+                           m == WM_NCMBUTTONDOWN || m == WM_NCXBUTTONDOWN;
+    if (any_press || m == WM_KEYDOWN || m == WM_SYSKEYDOWN) g_watched->user_acted_ = true;
   }
   if (code == MSGF_MENU && g_watched != nullptr && !g_watched->double_clicked_) {
     const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
@@ -82,6 +90,7 @@ void TTrayDoubleClick::CloseSoon(HWND owner) {
   // set-up handles messages sent from other threads), when EndMenu finds no menu to
   // end. The menu's loop ends it at its next message instead, and this is one.
   close_pending_ = true;
+  closed_here_ = true;
   PostMessageW(owner, WM_NULL, 0, 0);
 }
 

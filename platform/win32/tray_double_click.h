@@ -22,6 +22,10 @@ class TTrayDoubleClick {
   // menu was closed for it.
   bool DoubleClicked() const { return double_clicked_; }
 
+  // The menu ended with no press or key of the user's in its loop and not closed by
+  // this watcher: something else took the foreground from it.
+  bool EndedUnasked() const { return !user_acted_ && !closed_here_; }
+
   // A tray callback that arrives while a watched menu is up, which happens when the
   // second press reached the icon before the menu took the mouse. True when it was
   // taken here: the menu is closed, and the shell must not open another on top.
@@ -40,6 +44,8 @@ class TTrayDoubleClick {
   HHOOK hook_ = nullptr;
   bool double_clicked_ = false;
   bool close_pending_ = false;
+  bool closed_here_ = false;
+  bool user_acted_ = false;
   TTrayDoubleClick* outer_ = nullptr;
 };
 
