@@ -107,10 +107,20 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   g_prefix = "double click: real clicks: ";
   const std::optional<POINT> icon = TrayIconPoint();
   if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
+  // Presses on the icon within the double-click time of the last one pair up with it
+  // (the menu's loop took the second press of a double click, so the tray saw only
+  // the first): as a user's hand, each round starts that long after the last press.
+  DWORD last_press = GetTickCount();
+  const auto wait_out_double_click = [&] {
+    const DWORD apart = GetDoubleClickTime() + 100;
+    WaitFor([&] { return GetTickCount() - last_press > apart; }, apart + 1000);
+  };
   for (int round = 1; round <= 3; ++round) {
     g_prefix = Fmt("double click: real clicks, round %d: ", round);
     if (!Check("hidden into the tray first", HideToTray(clock))) continue;
+    wait_out_double_click();
     const std::string err = Click(*icon, "--repeat 2 --delay 80 ");
+    last_press = GetTickCount();
     if (!Check("xdotool double-clicks the icon", err.empty(), err)) continue;
     Check("shows the clock", WaitFor([&] { return IsWindowVisible(clock) != 0; }, 5000),
           "the clock stays hidden");
@@ -120,6 +130,7 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   }
 
   g_prefix = "double click: ";
+  wait_out_double_click();
   Click(*icon);
   HWND menu = nullptr;
   Check("a single real click still opens the menu",
