@@ -9,7 +9,8 @@
 # and VELMORA_WINE_ONLY="session dialogs" runs only the named groups (--groups lists
 # them). The smallscreen group runs on a 1280 x 800 display of its own, after the others;
 # scale at 192 dpi, then at 144 dpi on a 1024 x 768 display; wmtray (openbox managing
-# Wine's windows) runs last.
+# Wine's windows) runs last. VELMORA_WINEDEBUG="+event,+menu" traces the driver and the
+# clock it starts (into driver.stderr in the run's folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,11 +20,6 @@ scripts/setup.sh windows >/dev/null
 # shellcheck source=scripts/lib/harness.sh
 . scripts/lib/harness.sh
 harness_init test-wine
-# Real clicks timed against the double-click time, on Wine's own tray window, still fail
-# now and then for reasons not yet found (a double click that leaves the menu up; a menu
-# that needs a second click after a box closed with Enter). These run when named.
-# The scale group's picture dialog at 144 dpi on a 1024 x 768 screen does not open yet.
-HARNESS_NAMED_ONLY=(dblclick wmtray scale)
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
   exitbox notbitmap dialogs preview modaltray dblclick altf4 screenshrink smallscreen scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
@@ -64,7 +60,7 @@ HARNESS_LOG=$state/results.log
 # program can resize; program=EXE runs EXE (the backend's checks) in the driver's place.
 wine_driver() {
   local rc=0
-  timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
+  WINEDEBUG=${VELMORA_WINEDEBUG:-$WINEDEBUG} timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
     "${program:-$driver}" "$@" 2>>"$state/driver.stderr" || rc=$?
   [ "$rc" -ne 124 ] || wineserver -k 2>/dev/null || true
   return "$rc"
