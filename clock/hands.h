@@ -1,7 +1,7 @@
 // Drawing the hands: each one a stroke to its tip and a short tail behind the centre.
 #pragma once
 
-#include <array>
+#include <vector>
 
 #include "core/canvas.h"
 #include "core/datetime.h"
@@ -55,9 +55,11 @@ class THandPoints {
   double scale_;
   int second_pen_;
   int minute_hour_pen_;
-  std::array<TSlot, 60> seconds_{};
-  std::array<TSlot, 60> minutes_{};
-  std::array<TSlot, 24 * 60> hours_{};
+  // On the heap: some 31 kB that would otherwise sit in every ClockFace, and on the
+  // stack wherever a face is built as a temporary, where the pages stay for good.
+  std::vector<TSlot> seconds_ = std::vector<TSlot>(60);
+  std::vector<TSlot> minutes_ = std::vector<TSlot>(60);
+  std::vector<TSlot> hours_ = std::vector<TSlot>(24 * 60);
 };
 
 // Each takes the clock reading it draws from, so a caller reads the clock once per layer.
