@@ -95,6 +95,13 @@ HWND OpenTrayMenu(DWORD pid, HWND clock) {
   // maps; the keys that choose by position then land one item further. At the screen's
   // corner the pointer is on the menu's edge, over no item.
   SetCursorPos(0, 0);
+  // A dialog of the clock is hidden before its loop ends and the clock is enabled
+  // again; a press in between is handled inside that loop, and its menu closes as the
+  // clock is activated again. A user's hand is never that quick: wait until the clock
+  // is enabled and its thread has handled what came before.
+  WaitFor([&] { return IsWindowEnabled(clock) != FALSE; }, 10000);
+  DWORD_PTR handled = 0;
+  SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &handled);
   PostTray(clock, WM_LBUTTONDOWN);
   HWND menu = nullptr;
   WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; });

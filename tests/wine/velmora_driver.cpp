@@ -1148,15 +1148,6 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
 // size times the scale, cut to the circle of 60 times the scale on its centre, and the
 // face captured for the comparison. On a 1024 x 768 screen, every dialog and box of the
 // menu must lie wholly inside it as well.
-// A dialog is hidden before its loop ends and the clock is enabled again; a click on
-// the icon in between would be handled inside that loop, as a user's hand never is.
-// Waits until the dialog is gone and the clock's thread has handled what came before.
-void WaitClosed(HWND dlg, HWND clock) {
-  WaitFor([&] { return !IsWindow(dlg); });
-  DWORD_PTR r = 0;
-  SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r);
-}
-
 int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
           const std::wstring& capture_path, const std::wstring& times_path) {
   const std::string at = Fmt("%d dpi: ", dpi);
@@ -1210,7 +1201,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
       const std::string full = InsideScreen(dlg);
       Check("colour dialog in its full form lies on the screen", full.empty(), full);
       PressButton(dlg, IDCANCEL);
-      WaitClosed(dlg, clock);
+      WaitGone(dlg);
     }
     dlg = OpenDialogFromMenu(pid, clock, 1);
     if (Check("background opens the picture dialog", dlg != nullptr, OpenDialogError())) {
@@ -1223,7 +1214,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
                                     : InsideScreen(size_line) + InsideScreen(larger);
       Check("the preview and \"Show larger\" lie on the screen", panel.empty(), panel);
       PressButton(dlg, IDCANCEL);
-      WaitClosed(dlg, clock);
+      WaitGone(dlg);
     }
     HWND menu = OpenTrayMenu(pid, clock);
     Check("the tray menu opens after the dialogs", menu != nullptr, "no menu");
