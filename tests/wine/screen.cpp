@@ -107,4 +107,49 @@ bool SameImage(const Image& a, const Image& b) {
   return a.w == b.w && a.h == b.h && a.px == b.px;
 }
 
+Image DrawnIcon(HICON icon, int side, int w, int h, int x, int y, std::uint32_t background) {
+  Image img;
+  img.w = w;
+  img.h = h;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  const TWindowDc screen(nullptr);
+  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
+  void* bits = nullptr;
+  const TOwnedGdi<HBITMAP> dib(
+      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!mem || !dib || !bits) return img;
+  auto* p = static_cast<std::uint32_t*>(bits);
+  std::fill(p, p + static_cast<size_t>(w) * static_cast<size_t>(h), background);
+  {
+    const TSelection selected(mem.Get(), dib.Get());
+    DrawIconEx(mem.Get(), x, y, icon, side, side, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+  }
+  img.px.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (auto& v : img.px) v &= 0xFFFFFFu;
+  return img;
+}
+
+std::optional<POINT> FindIcon(const Image& shown, HICON icon, int side) {
+  if (shown.w < side || shown.h < side || shown.px.empty()) return std::nullopt;
+  const std::uint32_t background = shown.At(0, 0);
+  const Image alone = DrawnIcon(icon, side, side, side, 0, 0, background);
+  for (int y = 0; y + side <= shown.h; ++y) {
+    for (int x = 0; x + side <= shown.w; ++x) {
+      bool same = true;
+      for (int j = 0; j < side && same; ++j) {
+        for (int i = 0; i < side && same; ++i) same = shown.At(x + i, y + j) == alone.At(i, j);
+      }
+      if (same) return POINT{x, y};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace velmora_driver

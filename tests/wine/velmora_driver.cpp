@@ -55,12 +55,14 @@
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/menus.h"
 #include "tests/wine/process_windows.h"
+#include "tests/wine/real_input.h"
 #include "tests/wine/screen.h"
 
 namespace {
 
 using namespace velmora_driver;
 using velmora::win32::TOwnedGdi;
+using velmora::win32::TOwnedIcon;
 
 void CheckWindowShape(DWORD pid, HWND clock) {
   const auto seen = SeenWindows(pid);
@@ -1148,6 +1150,33 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
 // size times the scale, cut to the circle of 60 times the scale on its centre, and the
 // face captured for the comparison. On a 1024 x 768 screen, every dialog and box of the
 // menu must lie wholly inside it as well.
+// Empty when the tray's slot shows the program's own image of the small icon size at
+// `dpi`, pixel for pixel: an image of another size stretched to fit would differ.
+// Otherwise what the slot shows instead.
+std::string TrayIconCrisp(const std::wstring& exe, int dpi) {
+  const std::optional<POINT> at = TrayIconPoint();
+  if (!at) return "no tray window";
+  const auto shown = CaptureClient(WindowFromPoint(*at));
+  if (!shown) return "no capture of the tray's slot";
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr,
+                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  if (module == nullptr) return "cannot read the program's icon";
+  std::string found =
+      Fmt("the slot (%d x %d) shows no image of the icon to the pixel", shown->w, shown->h);
+  const int want = MulDiv(16, dpi, 96);
+  for (const int side : {want, 16, 20, 24, 32, 40, 48, 64}) {
+    const TOwnedIcon icon(
+        static_cast<HICON>(LoadImageW(module, L"MAINICON", IMAGE_ICON, side, side, 0)));
+    if (!icon || !FindIcon(*shown, icon.Get(), side)) continue;
+    found = side == want
+                ? std::string()
+                : Fmt("the slot (%d x %d) shows the %d x %d image", shown->w, shown->h, side, side);
+    break;
+  }
+  FreeLibrary(module);
+  return found;
+}
+
 int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
           const std::wstring& capture_path, const std::wstring& times_path) {
   const std::string at = Fmt("%d dpi: ", dpi);
@@ -1190,6 +1219,9 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
           kind == ERROR ? std::string("no window region") : "region box " + RectText(box));
   }
   CaptureFace(clock, capture_path, times_path);
+  Check(Fmt("the tray shows the icon's own %d x %d image", MulDiv(16, dpi, 96), MulDiv(16, dpi, 96))
+            .c_str(),
+        WaitFor([&] { return TrayIconCrisp(exe, dpi).empty(); }, 5000), TrayIconCrisp(exe, dpi));
 
   if (GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768) {
     HWND dlg = OpenDialogFromMenu(pid, clock, 0);
