@@ -75,8 +75,12 @@ void TWin32Application::Minimize() {
   // hidden window keeps WS_MINIMIZE) does nothing, and raises no event.
   if (IsIconic(application_)) return;
   // Minimising the owner hides the windows it owns, the clock among them; they come
-  // back when the owner is restored.
-  ShowWindow(application_, SW_MINIMIZE);
+  // back when the owner is restored. Trap: minimising a hidden window shows it
+  // minimised, and where no taskbar takes minimised windows (Wine without a desktop
+  // shell) that is a small title bar at the screen's bottom until the clock hides into
+  // the tray. Hidden, as at a start in the minimised state, there is nothing to take
+  // down: the event alone hides the clock into the tray.
+  if (IsWindowVisible(application_)) ShowWindow(application_, SW_MINIMIZE);
   if (events_ != nullptr) events_->OnMinimize();
 }
 
