@@ -46,6 +46,15 @@ TPoint TWin32Tray::CursorPos() const {
 
 namespace {
 
+// Whether the foreground is the window the tray press at `at` fell on, the desktop or
+// none: where it goes when a tray's own window takes the focus from a menu.
+bool ForegroundWentToTray(TPoint at) {
+  HWND foreground = GetForegroundWindow();
+  if (foreground == nullptr || foreground == GetDesktopWindow()) return true;
+  HWND pressed = WindowFromPoint(POINT{at.X, at.Y});
+  return pressed != nullptr && GetAncestor(pressed, GA_ROOT) == foreground;
+}
+
 // Handles the thread's messages until the double-click time since `opened` is over or
 // `watch` has seen the tray's next press; false when the program is to end.
 bool WaitOutDoubleClick(const TTrayDoubleClick& watch, DWORD opened) {
@@ -89,9 +98,10 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
     // the press that opened the menu also makes the window manager focus the tray's
     // window, and that focus can arrive after the menu opened; the menu then closes
     // at once, unasked, and the click seems lost. It opens again, once, when the
-    // click has not become a double click by the end of the double-click time.
-    const bool lost_at_once = attempt == 1 && watch.EndedUnasked() &&
-                              GetForegroundWindow() != owner &&
+    // click has not become a double click by the end of the double-click time. Only
+    // when the foreground went to the tray (or to no window yet): another program
+    // that came to the front keeps it.
+    const bool lost_at_once = attempt == 1 && watch.EndedUnasked() && ForegroundWentToTray(at) &&
                               GetTickCount() - opened < GetDoubleClickTime();
     const bool reopen = lost_at_once && WaitOutDoubleClick(watch, opened) && watch.EndedUnasked();
     double_clicked = watch.DoubleClicked();
