@@ -181,13 +181,14 @@ def focus_other_program(run):
 
 def close_through_wm(clock, wid):
     """Closes the clock as the window manager does and returns its exit status (None if
-    it runs on). Trap: now and then the clock drops a close request and runs on idle; a
-    user then closes it again. That second try is taken, and the loss noted in the log,
-    so that the run shows it without failing on it."""
+    it runs on). Trap: now and then openbox turns the request into no WM_DELETE_WINDOW
+    at all (the client messages that reach the clock's connection show none), and the
+    clock runs on idle; a user then closes it again. That second try is taken, and the
+    loss noted in the log, so that the run shows it without failing on it."""
     d.request_close(wid)
     code = clock.wait_exit(5)
     if code is None and clock.running():
-        print("NOTE the clock dropped a close request; a second one was sent", flush=True)
+        print("NOTE a close request reached the clock as nothing; a second one was sent", flush=True)
         d.request_close(wid)
         code = clock.wait_exit(10)
     return code
@@ -300,21 +301,28 @@ def group_session(a):
             r.check("the clock shown again is still on top", "_NET_WM_STATE_ABOVE" in state,
                     state.strip())
             # The state the window manager acts on, not only the one the window carries:
-            # another program's window brought to the front over it leaves it on top.
-            over = run.start_helper("xcalc", "-geometry", f"+{x - 20}+{y - 20}")
-            # A bound, not a pause: with both cores busy xcalc took more than 10 s to map.
-            found = d.wait_for(lambda: [w for w in d.xdotool("search", "--onlyvisible", "--class",
-                                                             "xcalc").split()
-                                        if int(w) != other], 30)
-            if found:
-                d.xdotool("windowactivate", "--sync", found[0])
+            # another program's window brought to the front leaves it on top. That program
+            # is the xcalc already running, moved over the clock: a second one started
+            # here under load took more than 30 s to map now and then.
+            over = None
+            if other is None or not d.viewable(other):
+                over = run.start_helper("xcalc")
+                found = d.wait_for(lambda: d.xdotool("search", "--onlyvisible", "--class",
+                                                     "xcalc").split(), 30)
+                front = int(found[0]) if found else None
+            else:
+                front = other
+            if front:
+                d.xdotool("windowmove", "--sync", front, x - 20, y - 20)
+                d.xdotool("windowactivate", "--sync", front)
                 d.wm_sync()
             order = d.stacking_order()
-            on_top = bool(found) and wid in order and int(found[0]) in order and \
-                order.index(wid) > order.index(int(found[0]))
+            on_top = front is not None and wid in order and front in order and \
+                order.index(wid) > order.index(front)
             r.check("another program brought to the front leaves the clock shown again on top",
-                    on_top, f"stacking {order}, clock {wid}, xcalc {found}")
-            over.terminate()
+                    on_top, f"stacking {order}, clock {wid}, xcalc {front}")
+            if over:
+                over.terminate()
 
         # Exit from the menu.
         before = clock.windows()
