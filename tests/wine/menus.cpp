@@ -114,9 +114,21 @@ bool CloseMenuWithEscape(DWORD pid, HWND menu) {
 }
 
 bool ChooseMenuItem(DWORD pid, HWND menu, int index) {
-  for (int i = 0; i <= index; ++i) PostKey(menu, VK_DOWN);
-  PostKey(menu, VK_RETURN);
-  return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+  // The keys go to a menu whose loop runs: a message sent to the menu returns only from
+  // there. Trap: a menu that lost the foreground as it opened is closed, and the clock
+  // opens it again after the double-click time; keys posted to the first are lost.
+  for (int tries = 0; tries < 2 && menu != nullptr; ++tries) {
+    DWORD_PTR handled = 0;
+    if (SendMessageTimeoutW(menu, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &handled) != 0 &&
+        IsWindowVisible(menu)) {
+      for (int i = 0; i <= index; ++i) PostKey(menu, VK_DOWN);
+      PostKey(menu, VK_RETURN);
+      return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+    }
+    menu = nullptr;
+    WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, GetDoubleClickTime() + 2000);
+  }
+  return FindMenuWindow(pid) == nullptr;
 }
 
 }  // namespace velmora_driver
