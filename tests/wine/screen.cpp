@@ -12,6 +12,30 @@ using velmora::win32::TOwnedGdi;
 using velmora::win32::TSelection;
 using velmora::win32::TWindowDc;
 
+namespace {
+
+// A 32-bit top-down DIB section of w x h, its pixels at *bits.
+HBITMAP TopDownDib(HDC screen, int w, int h, void** bits) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(screen, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// The DIB's pixels as 0x00RRGGBB: whatever the top byte holds, it is no colour.
+std::vector<std::uint32_t> RgbPixels(const void* bits, int w, int h) {
+  const auto* p = static_cast<const std::uint32_t*>(bits);
+  std::vector<std::uint32_t> px(p, p + static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (auto& v : px) v &= 0xFFFFFFu;
+  return px;
+}
+
+}  // namespace
+
 std::optional<Image> CaptureClient(HWND w) {
   RECT rc{};
   if (!GetClientRect(w, &rc)) return std::nullopt;
@@ -21,26 +45,16 @@ std::optional<Image> CaptureClient(HWND w) {
   img.w = rc.right;
   img.h = rc.bottom;
   if (img.w <= 0 || img.h <= 0) return std::nullopt;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = img.w;
-  bi.bmiHeader.biHeight = -img.h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
   const TWindowDc screen(nullptr);
   const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
   void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> dib(
-      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), img.w, img.h, &bits));
   bool ok = false;
   if (mem && dib && bits) {
     const TSelection selected(mem.Get(), dib.Get());
     ok = BitBlt(mem.Get(), 0, 0, img.w, img.h, screen.Get(), org.x, org.y, SRCCOPY) != FALSE;
     GdiFlush();
-    const auto* p = static_cast<const std::uint32_t*>(bits);
-    img.px.assign(p, p + static_cast<size_t>(img.w) * static_cast<size_t>(img.h));
-    for (auto& v : img.px) v &= 0xFFFFFFu;
+    img.px = RgbPixels(bits, img.w, img.h);
   }
   if (!ok) return std::nullopt;
   return img;
@@ -111,18 +125,10 @@ Image DrawnIcon(HICON icon, int side, int w, int h, int x, int y, std::uint32_t 
   Image img;
   img.w = w;
   img.h = h;
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
   const TWindowDc screen(nullptr);
   const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
   void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> dib(
-      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), w, h, &bits));
   if (!mem || !dib || !bits) return img;
   auto* p = static_cast<std::uint32_t*>(bits);
   std::fill(p, p + static_cast<size_t>(w) * static_cast<size_t>(h), background);
@@ -131,8 +137,7 @@ Image DrawnIcon(HICON icon, int side, int w, int h, int x, int y, std::uint32_t 
     DrawIconEx(mem.Get(), x, y, icon, side, side, 0, nullptr, DI_NORMAL);
     GdiFlush();
   }
-  img.px.assign(p, p + static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (auto& v : img.px) v &= 0xFFFFFFu;
+  img.px = RgbPixels(bits, w, h);
   return img;
 }
 
