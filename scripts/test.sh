@@ -9,7 +9,6 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh all
 
-status=0
 failed=()
 mkdir -p build/test-logs
 for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh scripts/test-package.sh \
@@ -18,21 +17,20 @@ for step in scripts/test-native.sh scripts/test-fuzz.sh scripts/test-wine.sh scr
   # A step that cannot run is a failure: a lost or broken script must not pass as done.
   if [ ! -x "$step" ]; then
     echo "FAILED: $step cannot run (missing or not executable)"
-    status=1
     failed+=("$step")
     continue
   fi
   log="build/test-logs/$(basename "$step" .sh).log"
   # Not a pipe into tee: a helper a step leaves running would hold the pipe open and
   # stall the whole run; a process substitution is not waited for.
-  "$step" > >(tee "$log") 2>&1 || { echo "FAILED: $step"; status=1; failed+=("$step"); }
+  "$step" > >(tee "$log") 2>&1 || { echo "FAILED: $step"; failed+=("$step"); }
 done
 # Said again at the end: a long run's log is often read from its tail only.
-if [ $status -ne 0 ]; then
+if [ ${#failed[@]} -gt 0 ]; then
   echo "test: FAILED steps: ${failed[*]}"
   # The failing checks themselves, whichever step printed them (logs in build/test-logs).
   grep -h -E '^(FAIL|FAILED|ERROR|==[0-9]+==ERROR)' build/test-logs/*.log | tail -n 40 || true
 else
   echo "test: every step passed"
 fi
-exit $status
+[ ${#failed[@]} -eq 0 ]

@@ -42,26 +42,26 @@ void TTrayDoubleClick::CloseForDoubleClick() {
 }
 
 LRESULT CALLBACK TTrayDoubleClick::MenuFilter(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == MSGF_MENU && g_watched != nullptr && g_watched->close_pending_) {
-    g_watched->close_pending_ = false;
+  TTrayDoubleClick* watched = g_watched;
+  if (code != MSGF_MENU || watched == nullptr) return CallNextHookEx(nullptr, code, wParam, lParam);
+  if (watched->close_pending_) {
+    watched->close_pending_ = false;
     EndMenu();
   }
-  if (code == MSGF_MENU && g_watched != nullptr) {
-    const UINT m = reinterpret_cast<const MSG*>(lParam)->message;
-    const bool any_press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
-                           m == WM_XBUTTONDOWN || m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN ||
-                           m == WM_NCMBUTTONDOWN || m == WM_NCXBUTTONDOWN;
-    if (any_press || m == WM_KEYDOWN || m == WM_SYSKEYDOWN) g_watched->user_acted_ = true;
-  }
-  if (code == MSGF_MENU && g_watched != nullptr && !g_watched->double_clicked_) {
-    const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
-    const bool press = msg.message == WM_LBUTTONDOWN || msg.message == WM_NCLBUTTONDOWN ||
-                       msg.message == WM_LBUTTONDBLCLK || msg.message == WM_NCLBUTTONDBLCLK;
+  const MSG& msg = *reinterpret_cast<const MSG*>(lParam);
+  const UINT m = msg.message;
+  const bool any_press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN ||
+                         m == WM_XBUTTONDOWN || m == WM_NCLBUTTONDOWN || m == WM_NCRBUTTONDOWN ||
+                         m == WM_NCMBUTTONDOWN || m == WM_NCXBUTTONDOWN;
+  if (any_press || m == WM_KEYDOWN || m == WM_SYSKEYDOWN) watched->user_acted_ = true;
+  if (!watched->double_clicked_) {
+    const bool press = m == WM_LBUTTONDOWN || m == WM_NCLBUTTONDOWN || m == WM_LBUTTONDBLCLK ||
+                       m == WM_NCLBUTTONDBLCLK;
     // Wherever it lands (the menu opens with its corner at the first press, so the
     // second one often falls on the menu's border): within the double-click time and
     // distance it is the double click's second press, not a choice in the menu.
-    if (press && g_watched->IsSecondPress(msg.time, msg.pt)) {
-      g_watched->CloseForDoubleClick();
+    if (press && watched->IsSecondPress(msg.time, msg.pt)) {
+      watched->CloseForDoubleClick();
       return 1;  // taken: the menu does not act on it
     }
   }

@@ -27,6 +27,14 @@ std::string ExitText(const std::optional<DWORD>& code) {
   return code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s");
 }
 
+// Two presses on the icon within the double-click time are a double click, whatever
+// came between them (the menu's loop may have taken a press the tray never saw): as a
+// user's hand, a click waits that long after the last press.
+void WaitOutDoubleClick(DWORD last_press) {
+  const DWORD apart = GetDoubleClickTime() + 100;
+  WaitFor([&] { return GetTickCount() - last_press > apart; }, apart + 1000);
+}
+
 std::string Click(POINT at, const char* extra = "") {
   return Xdotool(Fmt("mousemove %ld %ld click %s1", at.x, at.y, extra));
 }
@@ -107,18 +115,11 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   g_prefix = "double click: real clicks: ";
   const std::optional<POINT> icon = TrayIconPoint();
   if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
-  // Presses on the icon within the double-click time of the last one pair up with it
-  // (the menu's loop took the second press of a double click, so the tray saw only
-  // the first): as a user's hand, each round starts that long after the last press.
   DWORD last_press = GetTickCount();
-  const auto wait_out_double_click = [&] {
-    const DWORD apart = GetDoubleClickTime() + 100;
-    WaitFor([&] { return GetTickCount() - last_press > apart; }, apart + 1000);
-  };
   for (int round = 1; round <= 3; ++round) {
     g_prefix = Fmt("double click: real clicks, round %d: ", round);
     if (!Check("hidden into the tray first", HideToTray(clock))) continue;
-    wait_out_double_click();
+    WaitOutDoubleClick(last_press);
     const std::string err = Click(*icon, "--repeat 2 --delay 80 ");
     last_press = GetTickCount();
     if (!Check("xdotool double-clicks the icon", err.empty(), err)) continue;
@@ -130,7 +131,7 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   }
 
   g_prefix = "double click: ";
-  wait_out_double_click();
+  WaitOutDoubleClick(last_press);
   Click(*icon);
   HWND menu = nullptr;
   Check("a single real click still opens the menu",
@@ -261,10 +262,7 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
     int clicks = 0;
     while (menu == nullptr && clicks < 4) {
       ++clicks;
-      // Two presses on the icon within the double-click time are a double click,
-      // whatever came between them: as a user's hand, wait that long after the last.
-      const DWORD apart = GetDoubleClickTime() + 100;
-      WaitFor([&] { return GetTickCount() - last_press > apart; }, apart + 1000);
+      WaitOutDoubleClick(last_press);
       Click(*icon);
       last_press = GetTickCount();
       WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 3000);

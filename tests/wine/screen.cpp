@@ -34,6 +34,27 @@ std::vector<std::uint32_t> RgbPixels(const void* bits, int w, int h) {
   return px;
 }
 
+// `icon` drawn at side x side over a plain `background`, as a tray draws it.
+Image DrawnIcon(HICON icon, int side, std::uint32_t background) {
+  Image img;
+  img.w = side;
+  img.h = side;
+  const TWindowDc screen(nullptr);
+  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
+  void* bits = nullptr;
+  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), side, side, &bits));
+  if (!mem || !dib || !bits) return img;
+  auto* p = static_cast<std::uint32_t*>(bits);
+  std::fill(p, p + static_cast<size_t>(side) * static_cast<size_t>(side), background);
+  {
+    const TSelection selected(mem.Get(), dib.Get());
+    DrawIconEx(mem.Get(), 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+  }
+  img.px = RgbPixels(bits, side, side);
+  return img;
+}
+
 }  // namespace
 
 std::optional<Image> CaptureClient(HWND w) {
@@ -121,30 +142,10 @@ bool SameImage(const Image& a, const Image& b) {
   return a.w == b.w && a.h == b.h && a.px == b.px;
 }
 
-Image DrawnIcon(HICON icon, int side, int w, int h, int x, int y, std::uint32_t background) {
-  Image img;
-  img.w = w;
-  img.h = h;
-  const TWindowDc screen(nullptr);
-  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
-  void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), w, h, &bits));
-  if (!mem || !dib || !bits) return img;
-  auto* p = static_cast<std::uint32_t*>(bits);
-  std::fill(p, p + static_cast<size_t>(w) * static_cast<size_t>(h), background);
-  {
-    const TSelection selected(mem.Get(), dib.Get());
-    DrawIconEx(mem.Get(), x, y, icon, side, side, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-  }
-  img.px = RgbPixels(bits, w, h);
-  return img;
-}
-
 std::optional<POINT> FindIcon(const Image& shown, HICON icon, int side) {
   if (shown.w < side || shown.h < side || shown.px.empty()) return std::nullopt;
   const std::uint32_t background = shown.At(0, 0);
-  const Image alone = DrawnIcon(icon, side, side, side, 0, 0, background);
+  const Image alone = DrawnIcon(icon, side, background);
   for (int y = 0; y + side <= shown.h; ++y) {
     for (int x = 0; x + side <= shown.w; ++x) {
       bool same = true;

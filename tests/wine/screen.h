@@ -48,10 +48,6 @@ Diff CompareInCircle(const Image& a, const Image& b);
 
 bool SameImage(const Image& a, const Image& b);
 
-// `icon` drawn at side x side over a plain `background`, on an image of w x h at
-// (x, y): as a tray draws an icon into its slot.
-Image DrawnIcon(HICON icon, int side, int w, int h, int x, int y, std::uint32_t background);
-
 // Where in `shown` the icon `icon` drawn at side x side stands, to the pixel, over the
 // colour of `shown`'s top-left corner; nullopt when nowhere.
 std::optional<POINT> FindIcon(const Image& shown, HICON icon, int side);

@@ -1146,10 +1146,6 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
-// The clock at the prefix's display scale (its LogPixels): the client area the design
-// size times the scale, cut to the circle of 60 times the scale on its centre, and the
-// face captured for the comparison. On a 1024 x 768 screen, every dialog and box of the
-// menu must lie wholly inside it as well.
 // Empty when the tray's slot shows the program's own image of the small icon size at
 // `dpi`, pixel for pixel: an image of another size stretched to fit would differ.
 // Otherwise what the slot shows instead.
@@ -1177,6 +1173,10 @@ std::string TrayIconCrisp(const std::wstring& exe, int dpi) {
   return found;
 }
 
+// The clock at the prefix's display scale (its LogPixels): the client area the design
+// size times the scale, cut to the circle of 60 times the scale on its centre, and the
+// face captured for the comparison. On a 1024 x 768 screen, every dialog and box of the
+// menu must lie wholly inside it as well.
 int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
           const std::wstring& capture_path, const std::wstring& times_path) {
   const std::string at = Fmt("%d dpi: ", dpi);
@@ -1219,9 +1219,10 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
           kind == ERROR ? std::string("no window region") : "region box " + RectText(box));
   }
   CaptureFace(clock, capture_path, times_path);
-  Check(Fmt("the tray shows the icon's own %d x %d image", MulDiv(16, dpi, 96), MulDiv(16, dpi, 96))
-            .c_str(),
-        WaitFor([&] { return TrayIconCrisp(exe, dpi).empty(); }, 5000), TrayIconCrisp(exe, dpi));
+  std::string icon_shown;
+  const int icon_side = MulDiv(16, dpi, 96);
+  Check(Fmt("the tray shows the icon's own %d x %d image", icon_side, icon_side).c_str(),
+        WaitFor([&] { return (icon_shown = TrayIconCrisp(exe, dpi)).empty(); }, 5000), icon_shown);
 
   if (GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768) {
     HWND dlg = OpenDialogFromMenu(pid, clock, 0);
