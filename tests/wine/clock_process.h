@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <optional>
@@ -41,11 +42,21 @@ class ClockProcess {
       env.push_back(L'\0');
     }
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
-                        env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
-                        env.empty() ? nullptr : env.data(), dir.c_str(), &si, &pi)) {
+    for (int attempt = 1;; ++attempt) {
+      if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE,
+                         env.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+                         env.empty() ? nullptr : env.data(), dir.c_str(), &si, &pi)) {
+        break;
+      }
       start_error_ = GetLastError();
-      return false;
+      // Trap (Wine): now and then a new process dies in Wine's own loader before any of
+      // its code runs ("failed to map the shared user data"), and CreateProcess gives
+      // ERROR_INTERNAL_ERROR, which Windows does not. Nothing of the program ran, so
+      // it is started once more, and the log says so.
+      if (start_error_ != ERROR_INTERNAL_ERROR || attempt == 2) return false;
+      std::printf("NOTE Wine's loader failed to start %s (error %lu); starting it again\n",
+                  Utf8(exe).c_str(), start_error_);
+      std::fflush(stdout);
     }
     CloseHandle(pi.hThread);
     process_.Reset(pi.hProcess);
