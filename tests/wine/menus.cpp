@@ -1,11 +1,14 @@
 #include "tests/wine/menus.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 
 #include "platform/win32/owned_handle.h"
 #include "tests/wine/clock_process.h"
 #include "tests/wine/probe_shared.h"
+#include "tests/wine/real_input.h"
 
 namespace velmora_driver {
 
@@ -89,6 +92,24 @@ std::string RefuseTimers(HANDLE process, DWORD pid, int count) {
       [](const velmora_probe::Shared&) {});
 }
 
+bool WaitFocusSettled() {
+  return WaitFor(
+      [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        HWND foreground = GetForegroundWindow();
+        // A hidden window (the clock's application window after a box) never has the
+        // X focus: nothing on the X side to agree with.
+        const bool shown = foreground != nullptr && IsWindowVisible(foreground);
+        const auto want = reinterpret_cast<std::uintptr_t>(
+            shown ? GetPropW(foreground, L"__wine_x11_whole_window") : nullptr);
+        if (want == 0) return true;
+        const std::optional<unsigned long> have = XInputFocus();
+        return have && *have == want;
+      },
+      5000);
+}
+
 HWND OpenTrayMenu(DWORD pid, HWND clock) {
   // Trap: the menu opens at the pointer, and a pointer left by an earlier real click (or
   // one the display scale puts inside the menu) selects the item under it as the menu
@@ -100,6 +121,11 @@ HWND OpenTrayMenu(DWORD pid, HWND clock) {
   // clock is activated again. A user's hand is never that quick: wait until the clock
   // is enabled and its thread has handled what came before.
   WaitFor([&] { return IsWindowEnabled(clock) != FALSE; }, 10000);
+  if (!WaitFocusSettled()) {
+    std::printf("NOTE the X focus did not come to Wine's foreground window (%s) within 5 s\n",
+                WindowList({GetForegroundWindow()}).c_str());
+    std::fflush(stdout);
+  }
   DWORD_PTR handled = 0;
   SendMessageTimeoutW(clock, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &handled);
   PostTray(clock, WM_LBUTTONDOWN);

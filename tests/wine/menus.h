@@ -36,7 +36,16 @@ MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window);
 // stays in the clock. Returns an error text, empty on success.
 std::string RefuseTimers(HANDLE process, DWORD pid, int count);
 
-// Opens the tray menu as a left press on the icon does, and waits for it.
+// Trap (Wine): a change of focus reaches each program as X events, read when its
+// thread next looks at its queue; one still on its way when the clock's menu opens (a
+// dialog just closed, a window just shown) ends the menu, as Wine ends a menu whose
+// owner lost the focus. A user's hand is never that quick. Waits until the X server's
+// focus is on Wine's foreground window, handling the driver's own messages meanwhile;
+// false when it did not settle within 5 s.
+bool WaitFocusSettled();
+
+// Opens the tray menu as a left press on the icon does, once the focus has settled,
+// and waits for it.
 HWND OpenTrayMenu(DWORD pid, HWND clock);
 
 bool CloseMenuWithEscape(DWORD pid, HWND menu);

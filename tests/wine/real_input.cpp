@@ -1,48 +1,76 @@
 #include "tests/wine/real_input.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "tests/wine/driver_basics.h"
 
 namespace velmora_driver {
 
-std::string Xdotool(const std::string& args) {
+namespace {
+
+// Runs `command` through the host's shell and waits for it; its standard output goes
+// to `out` when given. An error text, empty on success.
+std::string RunOnHost(const std::string& command, std::string* out) {
   // Wine starts a Unix executable named by its drive path like a Windows one, but
   // Trap: the process handle it returns for one never signals its end. The shell
   // leaves the status in a file instead, which the driver waits for.
   static int count = 0;
-  const std::string marker = Fmt("/tmp/velmora-xdotool-%lu-%d", GetCurrentProcessId(), ++count);
-  std::wstring marker_win = L"Z:" + Wide(marker);
-  std::replace(marker_win.begin(), marker_win.end(), L'/', L'\\');
+  const std::string marker = Fmt("/tmp/velmora-host-%lu-%d", GetCurrentProcessId(), ++count);
+  auto win_path = [](const std::string& unix_path) {
+    std::wstring w = L"Z:" + Wide(unix_path);
+    std::replace(w.begin(), w.end(), L'/', L'\\');
+    return w;
+  };
+  const std::wstring marker_win = win_path(marker);
+  const std::wstring output_win = win_path(marker + ".out");
   DeleteFileW(marker_win.c_str());
-  std::wstring cmd = Wide("sh -c \"xdotool " + args + "; echo $? >" + marker + ".part && mv " +
-                          marker + ".part " + marker + "\"");
+  std::wstring cmd = Wide("sh -c \"" + command + " >" + marker + ".out; echo $? >" + marker +
+                          ".part && mv " + marker + ".part " + marker + "\"");
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
   if (!CreateProcessW(L"Z:\\bin\\sh", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
-    return Fmt("cannot start xdotool (error %lu)", GetLastError());
+    return Fmt("cannot start the host's shell (error %lu)", GetLastError());
   }
   if (pi.hThread) CloseHandle(pi.hThread);
   if (pi.hProcess) CloseHandle(pi.hProcess);
-  std::string status;
-  const bool ended = WaitFor([&] {
-    HANDLE f = CreateFileW(marker_win.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, 0, nullptr);
+  auto read_file = [](const std::wstring& path, std::string& text) {
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
-    char buf[16]{};
+    char buf[256];
     DWORD got = 0;
-    ReadFile(f, buf, sizeof buf - 1, &got, nullptr);
+    text.clear();
+    while (ReadFile(f, buf, sizeof buf, &got, nullptr) && got > 0) text.append(buf, got);
     CloseHandle(f);
-    status.assign(buf, got);
     return true;
-  });
+  };
+  std::string status;
+  const bool ended = WaitFor([&] { return read_file(marker_win, status); });
+  if (ended && out != nullptr) read_file(output_win, *out);
   DeleteFileW(marker_win.c_str());
-  if (!ended) return "xdotool " + args + ": no end within 20 s";
+  DeleteFileW(output_win.c_str());
+  if (!ended) return command + ": no end within 20 s";
   while (!status.empty() && (status.back() == '\n' || status.back() == '\r')) status.pop_back();
-  return status == "0" ? std::string() : "xdotool " + args + ": exit status " + status;
+  return status == "0" ? std::string() : command + ": exit status " + status;
+}
+
+}  // namespace
+
+std::string Xdotool(const std::string& args) {
+  return RunOnHost("xdotool " + args, nullptr);
+}
+
+std::optional<unsigned long> XInputFocus() {
+  std::string out;
+  if (!RunOnHost("xdotool getwindowfocus", &out).empty()) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long id = std::strtoul(out.c_str(), &end, 10);
+  if (end == out.c_str()) return std::nullopt;
+  return id;
 }
 
 std::optional<POINT> TrayIconPoint() {
