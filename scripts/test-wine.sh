@@ -20,10 +20,6 @@ scripts/setup.sh windows >/dev/null
 # shellcheck source=scripts/lib/harness.sh
 . scripts/lib/harness.sh
 harness_init test-wine
-# At 144 dpi on a 1024 x 768 screen, with both cores busy, the tray press right after
-# the colour and picture dialogs now and then opens no menu, or its About opens no box,
-# twice in a row; not found yet. The scale group runs when named until it is.
-HARNESS_NAMED_ONLY=(scale)
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
   exitbox notbitmap dialogs preview modaltray dblclick altf4 screenshrink smallscreen scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
@@ -188,6 +184,8 @@ fi
 if harness_wanted modaltray; then
   echo "==> tray clicks while a box or dialog is open"
   run_driver modaltray "$exe" "$work/good"
+  echo "==> a tray menu ended as it opens, not by the user, opens again (at most three times)"
+  program=$backend_tests run_driver tray-menu
 fi
 
 if harness_wanted dblclick; then

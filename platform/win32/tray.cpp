@@ -46,11 +46,16 @@ TPoint TWin32Tray::CursorPos() const {
 
 namespace {
 
-// Whether the foreground is the window the tray press at `at` fell on, the desktop or
-// none: where it goes when a tray's own window takes the focus from a menu.
-bool ForegroundWentToTray(TPoint at) {
+// Whether the foreground, after a menu ended with no press or key of the user's, is
+// where no other program claimed it: the window the tray press at `at` fell on (where
+// a tray that is a window of its own sends it), the desktop, none, or a window of this
+// program's own.
+bool ForegroundUnclaimed(TPoint at) {
   HWND foreground = GetForegroundWindow();
   if (foreground == nullptr || foreground == GetDesktopWindow()) return true;
+  DWORD process = 0;
+  GetWindowThreadProcessId(foreground, &process);
+  if (process == GetCurrentProcessId()) return true;
   HWND pressed = WindowFromPoint(POINT{at.X, at.Y});
   return pressed != nullptr && GetAncestor(pressed, GA_ROOT) == foreground;
 }
@@ -87,6 +92,7 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
   }
   menu_items_ = static_cast<int>(captions.size());
   bool double_clicked = false;
+  constexpr int kMostOpenings = 3;
   for (int attempt = 1;; ++attempt) {
     TTrayDoubleClick watch(at);
     const DWORD opened = GetTickCount();
@@ -97,11 +103,13 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
     // Trap (a tray that is a window of its own, as Wine's under a window manager):
     // the press that opened the menu also makes the window manager focus the tray's
     // window, and that focus can arrive after the menu opened; the menu then closes
-    // at once, unasked, and the click seems lost. It opens again, once, when the
-    // click has not become a double click by the end of the double-click time. Only
-    // when the foreground went to the tray (or to no window yet): another program
-    // that came to the front keeps it.
-    const bool lost_at_once = attempt == 1 && watch.EndedUnasked() && ForegroundWentToTray(at) &&
+    // at once, unasked, and the click seems lost. It opens again when the click has
+    // not become a double click by the end of the double-click time. Trap (Wine, a
+    // busy machine): a focus change still on its way can end the menu opened again as
+    // well, so it may open a third time, never more. Only when no other program
+    // claimed the foreground: one that came to the front keeps it.
+    const bool lost_at_once = attempt < kMostOpenings && watch.EndedUnasked() &&
+                              ForegroundUnclaimed(at) &&
                               GetTickCount() - opened < GetDoubleClickTime();
     const bool reopen = lost_at_once && WaitOutDoubleClick(watch, opened) && watch.EndedUnasked();
     double_clicked = watch.DoubleClicked();

@@ -99,8 +99,10 @@ bool WaitFocusSettled() {
         while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
         HWND foreground = GetForegroundWindow();
         // A hidden window (the clock's application window after a box) never has the
-        // X focus: nothing on the X side to agree with.
-        const bool shown = foreground != nullptr && IsWindowVisible(foreground);
+        // X focus, nor has Wine's own tray window, which a click on the icon makes the
+        // foreground: nothing on the X side to agree with.
+        const bool shown = foreground != nullptr && IsWindowVisible(foreground) &&
+                           ClassOf(foreground) != L"__winex11_standalone_tray";
         const auto want = reinterpret_cast<std::uintptr_t>(
             shown ? GetPropW(foreground, L"__wine_x11_whole_window") : nullptr);
         if (want == 0) return true;

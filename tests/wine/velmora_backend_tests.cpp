@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/bitmap.h"
 #include "core/error.h"
 #include "core/picture_kind.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
+#include "platform/win32/tray.h"
 #include "tests/wine/driver_basics.h"
 
 namespace {
@@ -135,8 +138,79 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
         Fmt("connected %d, error %lu", connected, error));
 }
 
+// This process's visible menu window, if one is up.
+HWND OwnMenuWindow() {
+  struct Search {
+    DWORD pid;
+    HWND found;
+  } search{GetCurrentProcessId(), nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(p);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        wchar_t cls[16] = {};
+        GetClassNameW(w, cls, 16);
+        if (pid != s->pid || std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
+        s->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// A tray menu that something other than the user ends as it opens, with the
+// foreground left with this program (as Wine does when a focus change arrives late),
+// opens again; at most three times in all, so something that keeps ending it cannot
+// keep it coming back. A menu the user closes (Escape) stays closed.
+void TrayMenuEndedUnasked() {
+  velmora::win32::TWin32Tray tray;
+  HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"tray owner", WS_POPUP | WS_VISIBLE,
+                               200, 200, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  const struct {
+    const char* what;
+    int ended;  // openings ended by something other than the user
+    int shown;  // openings expected
+  } cases[] = {{"ended once, then closed with Escape", 1, 2},
+               {"ended every time", 9, 3},
+               {"closed with Escape at once", 0, 1}};
+  for (const auto& c : cases) {
+    g_prefix = std::string("tray menu ") + c.what + ": ";
+    SetForegroundWindow(owner);
+    std::atomic<bool> done{false};
+    std::atomic<int> shown{0};
+    // Each new menu window is one opening: the first `ended` are ended as Wine ends a
+    // menu whose owner lost the focus (WM_CANCELMODE to the owner), the next by the
+    // user's Escape.
+    std::thread watcher([&] {
+      HWND last = nullptr;
+      WaitFor([&] {
+        HWND menu = OwnMenuWindow();
+        if (menu != nullptr && menu != last) {
+          last = menu;
+          if (++shown <= c.ended) {
+            PostMessageW(owner, WM_CANCELMODE, 0, 0);
+          } else {
+            PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 1);
+          }
+        }
+        return done.load();
+      });
+    });
+    tray.PopupMenu(owner, {"one", "two"}, velmora::TPoint{5, 5});
+    done = true;
+    watcher.join();
+    Check("it opens as often as it should", shown.load() == c.shown,
+          Fmt("%d openings", shown.load()));
+    Check("no menu is left up", OwnMenuWindow() == nullptr);
+  }
+  DestroyWindow(owner);
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: velmora_backend_tests preview-handles|picture-devices FIXTURES\n");
+  std::fprintf(
+      stderr,
+      "usage: velmora_backend_tests preview-handles|picture-devices FIXTURES | tray-menu\n");
   return 100;
 }
 
@@ -149,6 +223,8 @@ int main(int argc, char** argv) {
     PreviewHeadRefused(WinPath(argv[2]));
   } else if (mode == "picture-devices" && argc == 3) {
     PictureDevicesRefused(WinPath(argv[2]));
+  } else if (mode == "tray-menu" && argc == 2) {
+    TrayMenuEndedUnasked();
   } else {
     return Usage();
   }
