@@ -20,6 +20,7 @@
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/tray.h"
 #include "tests/wine/driver_basics.h"
+#include "tests/wine/process_windows.h"
 
 namespace {
 
@@ -138,27 +139,6 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
         Fmt("connected %d, error %lu", connected, error));
 }
 
-// This process's visible menu window, if one is up.
-HWND OwnMenuWindow() {
-  struct Search {
-    DWORD pid;
-    HWND found;
-  } search{GetCurrentProcessId(), nullptr};
-  EnumWindows(
-      [](HWND w, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        wchar_t cls[16] = {};
-        GetClassNameW(w, cls, 16);
-        if (pid != s->pid || std::wstring(cls) != L"#32768" || !IsWindowVisible(w)) return TRUE;
-        s->found = w;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
 // A tray menu that something other than the user ends as it opens, with the
 // foreground left with this program (as Wine does when a focus change arrives late),
 // opens again; at most three times in all, so something that keeps ending it cannot
@@ -185,7 +165,7 @@ void TrayMenuEndedUnasked() {
     std::thread watcher([&] {
       HWND last = nullptr;
       WaitFor([&] {
-        HWND menu = OwnMenuWindow();
+        HWND menu = FindMenuWindow(GetCurrentProcessId());
         if (menu != nullptr && menu != last) {
           last = menu;
           if (++shown <= c.ended) {
@@ -202,7 +182,7 @@ void TrayMenuEndedUnasked() {
     watcher.join();
     Check("it opens as often as it should", shown.load() == c.shown,
           Fmt("%d openings", shown.load()));
-    Check("no menu is left up", OwnMenuWindow() == nullptr);
+    Check("no menu is left up", FindMenuWindow(GetCurrentProcessId()) == nullptr);
   }
   DestroyWindow(owner);
 }

@@ -20,15 +20,12 @@
 #include "platform/win32/owned_handle.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/process_windows.h"
+#include "tests/wine/screen.h"
 
 namespace {
 
 using namespace velmora_driver;
-using velmora::win32::TMemoryDc;
-using velmora::win32::TOwnedGdi;
 using velmora::win32::TOwnedHandle;
-using velmora::win32::TSelection;
-using velmora::win32::TWindowDc;
 
 // The clock's window class (platform/win32/win32_platform.h); the installer looks for
 // it by the same name.
@@ -74,33 +71,9 @@ std::string BoxText(HWND box) {
 // Distinct colours in the clock's client area as the screen shows it (the clock is
 // topmost, so nothing covers it).
 size_t FaceColours(HWND clock) {
-  RECT r{};
-  GetClientRect(clock, &r);
-  POINT origin{0, 0};
-  ClientToScreen(clock, &origin);
-  const int w = r.right, h = r.bottom;
-  if (w <= 0 || h <= 0) return 0;
-  const TWindowDc screen(nullptr);
-  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> bmp(
-      CreateDIBSection(screen.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  std::set<DWORD> colours;
-  if (mem && bmp && bits) {
-    const TSelection selected(mem.Get(), bmp.Get());
-    BitBlt(mem.Get(), 0, 0, w, h, screen.Get(), origin.x, origin.y, SRCCOPY);
-    GdiFlush();
-    const auto* px = static_cast<const DWORD*>(bits);
-    for (int i = 0; i < w * h; ++i) colours.insert(px[i] & 0xFFFFFF);
-  }
-  return colours.size();
+  const std::optional<Image> shown = CaptureClient(clock);
+  if (!shown) return 0;
+  return std::set<std::uint32_t>(shown->px.begin(), shown->px.end()).size();
 }
 
 int Start(const std::string& name, const std::wstring& exe, const std::wstring& dir) {
