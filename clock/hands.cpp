@@ -25,12 +25,12 @@ void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor
 namespace {
 
 template <typename Compute>
-THandSegment Cached(auto& slots, unsigned index, Compute compute) {
+THandSegment Cached(auto& slot, unsigned index, unsigned count, Compute compute) {
   // Fields outside the day's range never come from DecodeTime; work them out afresh.
-  if (index >= slots.size()) return compute();
-  auto& slot = slots[index];
-  if (!slot.Known) {
+  if (index >= count) return compute();
+  if (!slot.Known || slot.Index != index) {
     slot.Segment = compute();
+    slot.Index = index;
     slot.Known = true;
   }
   return slot.Segment;
@@ -47,20 +47,20 @@ THandPoints::THandPoints(int X, int Y, double Scale)
 
 // A length times 1.0 is the length itself, so scale 1 draws what it always has.
 THandSegment THandPoints::Second(unsigned second) {
-  return Cached(seconds_, second, [&] {
+  return Cached(second_, second, 60, [&] {
     return HandSegment(x_, y_, SecondHandAngle(second), SecondHandLength * scale_);
   });
 }
 
 THandSegment THandPoints::Minute(unsigned minute) {
-  return Cached(minutes_, minute, [&] {
+  return Cached(minute_, minute, 60, [&] {
     return HandSegment(x_, y_, MinuteHandAngle(minute), MinuteHandLength * scale_);
   });
 }
 
 THandSegment THandPoints::Hour(unsigned hour, unsigned minute) {
   const unsigned index = hour < 24 && minute < 60 ? hour * 60 + minute : 24 * 60;
-  return Cached(hours_, index, [&] {
+  return Cached(hour_, index, 24 * 60, [&] {
     return HandSegment(x_, y_, HourHandAngle(hour, minute), HourHandLength * scale_);
   });
 }

@@ -1,8 +1,6 @@
 // Drawing the hands: each one a stroke to its tip and a short tail behind the centre.
 #pragma once
 
-#include <vector>
-
 #include "core/canvas.h"
 #include "core/datetime.h"
 #include "core/types.h"
@@ -26,10 +24,11 @@ void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
                      int Width);
 
-// The hands' end points about one centre. Each is worked out by the geometry's own
-// code (extended precision, a sine and a cosine per point) the first time its second,
-// minute or hour and minute comes up, and kept: a face then costs no trigonometry,
-// and every pixel is the one the geometry gives.
+// The hands' end points about one centre, each worked out by the geometry's own code
+// (extended precision, a sine and a cosine per point). Each hand keeps the last point it
+// was asked for: a tick then works out the second hand alone, the other two once a
+// minute, and a repaint within the same second none at all. A table of every position
+// would save those few sines for some 31 kB held all day.
 class THandPoints {
  public:
   // At a display scale the lengths and the pens grow by `Scale` (see ScaledLength).
@@ -46,8 +45,9 @@ class THandPoints {
 
  private:
   struct TSlot {
-    THandSegment Segment;
+    unsigned Index = 0;
     bool Known = false;
+    THandSegment Segment;
   };
 
   int x_;
@@ -55,11 +55,9 @@ class THandPoints {
   double scale_;
   int second_pen_;
   int minute_hour_pen_;
-  // On the heap: some 31 kB that would otherwise sit in every ClockFace, and on the
-  // stack wherever a face is built as a temporary, where the pages stay for good.
-  std::vector<TSlot> seconds_ = std::vector<TSlot>(60);
-  std::vector<TSlot> minutes_ = std::vector<TSlot>(60);
-  std::vector<TSlot> hours_ = std::vector<TSlot>(24 * 60);
+  TSlot second_;
+  TSlot minute_;
+  TSlot hour_;
 };
 
 // Each takes the clock reading it draws from, so a caller reads the clock once per layer.

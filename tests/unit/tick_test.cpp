@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -168,8 +169,9 @@ TBitmap GeometryFace(ClockFace& face, TDateTime at) {
   return out;
 }
 
-// The composed face keeps each hand's end points once worked out; every minute of the
-// day and every second, first worked out and then kept, must give the geometry's pixels.
+// The composed face keeps each hand's last end points; every minute of the day and every
+// second, worked out afresh or repainted from what was kept, must give the geometry's
+// pixels, whichever reading came before.
 TEST(Hands, KeptEndPointsDrawEveryTimeOfDayAsTheGeometryDoes) {
   struct Size {
     int w, h, step;  // step: minutes between faces
@@ -180,14 +182,17 @@ TEST(Hands, KeptEndPointsDrawEveryTimeOfDayAsTheGeometryDoes) {
     face.HandColor = RGBColor(0xC0, 0x10, 0x20);
     face.DrawDial();
     TBitmap composed(size.w, size.h);
-    // The second round finds the points kept; a sample of the day shows they are used.
-    for (const int step : {size.step, size.step * 5}) {
-      for (unsigned minutes = 0; minutes < 24 * 60; minutes += static_cast<unsigned>(step)) {
+    // The second round walks the day backwards, each reading painted twice.
+    for (const int step : {size.step, -size.step * 5}) {
+      for (int i = 0; i < 24 * 60; i += std::abs(step)) {
+        const unsigned minutes = static_cast<unsigned>(step > 0 ? i : 24 * 60 - 1 - i);
         const unsigned h = minutes / 60, m = minutes % 60, s = (minutes * 7) % 60;
         at = At(h, m, s);
-        face.PaintFace(composed);
-        ASSERT_EQ(composed, GeometryFace(face, at))
-            << size.w << "x" << size.h << " at " << h << ":" << m << ":" << s;
+        for (int repaint = 0; repaint < (step > 0 ? 1 : 2); ++repaint) {
+          face.PaintFace(composed);
+          ASSERT_EQ(composed, GeometryFace(face, at))
+              << size.w << "x" << size.h << " at " << h << ":" << m << ":" << s;
+        }
       }
     }
   }
