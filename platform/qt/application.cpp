@@ -2,9 +2,6 @@
 
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
-#include <QImageReader>
-#include <QPixmap>
 
 #include <unistd.h>
 
@@ -12,29 +9,13 @@
 #include <cstdlib>
 
 #include "platform/application.h"
+#include "platform/qt/icon_file.h"
 
 namespace velmora::qt {
 
-namespace {
-
-// Every image of the icon file, each drawn for its own size: a panel that asks for 22,
-// 44 or 48 pixels, or for 24 at a device pixel ratio of 2, gets the one drawn for that
-// size rather than another one scaled. Read one by one, so no version of Qt's icon
-// engine can keep only the file's first image.
-std::unique_ptr<QIcon> LoadEverySize(const QString& path) {
-  auto icon = std::make_unique<QIcon>();
-  QImageReader reader(path);
-  do {
-    const QImage image = reader.read();
-    if (!image.isNull()) icon->addPixmap(QPixmap::fromImage(image));
-  } while (reader.jumpToNextImage());
-  return icon;
-}
-
-}  // namespace
-
 TQtApplication::TQtApplication(TEventRoute& route)
-    : route_(route), icon_(LoadEverySize(QStringLiteral(":/velmora/velmora.ico"))) {}
+    : route_(route),
+      icon_(std::make_unique<QIcon>(IconFromFile(QStringLiteral(":/velmora/velmora.ico")))) {}
 
 TQtApplication::~TQtApplication() = default;
 

@@ -194,6 +194,58 @@ def close_through_wm(clock, wid):
     return code
 
 
+ICON_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
+                         "velmora.ico")
+
+
+def icon_file_images(path):
+    """{size: [(a, r, g, b)] row by row from the top} for the 32-bit images of an icon
+    file, as the clock draws them."""
+    data = open(path, "rb").read()
+    _, _, count = struct.unpack_from("<HHH", data, 0)
+    images = {}
+    for i in range(count):
+        w, h, _, _, _, bits, _, offset = struct.unpack_from("<BBBBHHII", data, 6 + 16 * i)
+        w, h = w or 256, h or 256
+        header = struct.unpack_from("<I", data, offset)[0]
+        if bits != 32 or header != 40:
+            continue
+        rows = []
+        for y in range(h):  # bottom-up rows of blue, green, red, alpha
+            start = offset + header + (h - 1 - y) * w * 4
+            row = data[start:start + w * 4]
+            rows += [(row[x + 3], row[x + 2], row[x + 1], row[x]) for x in range(0, w * 4, 4)]
+        images[(w, h)] = rows
+    return images
+
+
+def same_icon_pixels(offered, drawn):
+    """Pixels of the tray's ARGB32 (network order) against the file's: the same alpha, and
+    the same colour once weighted by it, give or take the one step Qt's premultiplied
+    pixmaps may round away."""
+    for i, (a, r, g, b) in enumerate(drawn):
+        oa, orr, og, ob = offered[4 * i:4 * i + 4]
+        if oa != a:
+            return False
+        if any(abs(x * a // 255 - y * a // 255) > 1 for x, y in ((r, orr), (g, og), (b, ob))):
+            return False
+    return True
+
+
+def check_tray_pixmaps(r, pixmaps):
+    """The item's pixmaps are the icon file's own images, each at the size drawn for it,
+    from the smallest up to the largest the panel is sent (Qt sends up to 64 pixels)."""
+    drawn = icon_file_images(ICON_FILE)
+    offered = {(w, h): bytes(px) for w, h, px in pixmaps}
+    want = sorted(size for size in drawn if size[0] <= 64)
+    r.check("tray item offers the icon file's images up to 64 pixels",
+            sorted(offered) == want, f"offered {sorted(offered)}, file {sorted(drawn)}")
+    wrong = [size for size in want if size in offered
+             and not same_icon_pixels(offered[size], drawn[size])]
+    r.check("each offered image is the file's image for that size", not wrong,
+            f"differ at {wrong}")
+
+
 def group_session(a):
     run = Run(a)
     r = run.r
@@ -209,6 +261,7 @@ def group_session(a):
         if item:
             tip = run.panel.tooltip_title(item)
             r.check('tray tip reads "Velmora"', tip == "Velmora", f"tip {tip!r}")
+            check_tray_pixmaps(r, run.panel.item_property(item, "IconPixmap"))
         wid = run.clock_window(clock)
         if not wid:
             return run.finish()
