@@ -209,6 +209,7 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
   attention_filter_ = KeepDemandsAttentionOff(*form_);
+  RoomForFacesInFlight();
   WatchScreens();
   scale_shown_ = form_->devicePixelRatioF();
   if (QWindow* window = form_->windowHandle()) {

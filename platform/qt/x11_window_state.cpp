@@ -11,6 +11,7 @@
 #include <vector>
 
 #if defined(VELMORA_HAVE_XCB)
+#include <sys/socket.h>
 #include <xcb/xcb.h>
 #endif
 #if defined(VELMORA_HAVE_XCB_SHAPE)
@@ -177,6 +178,19 @@ void RequestActivation(QWidget& widget) {
                   {2, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
+void RoomForFacesInFlight() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  const int fd = xcb_get_file_descriptor(x11->connection());
+  // The kernel reports twice what was asked for (its own bookkeeping); only ever grow.
+  constexpr int kWanted = 256 * 1024;
+  int now = 0;
+  socklen_t length = sizeof now;
+  if (getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &now, &length) == 0 && now >= 2 * kWanted) return;
+  // Best effort: with the default buffer the clock still works, at one more wake-up.
+  (void)setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kWanted, sizeof kWanted);
+}
+
 bool XEmbedTrayOwned() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr) return false;
@@ -200,6 +214,7 @@ bool StartSystemMoveFrom(QWidget& /*widget*/, QPoint /*pressedAt*/) {
   return false;
 }
 void RequestActivation(QWidget& /*widget*/) {}
+void RoomForFacesInFlight() {}
 bool XEmbedTrayOwned() {
   return false;
 }

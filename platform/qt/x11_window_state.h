@@ -49,6 +49,14 @@ bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt);
 // again, which it never is. Does nothing off X11.
 void RequestActivation(QWidget& widget);
 
+// Lets the X connection hold a whole face in flight, so that sending one never waits for
+// the server to read it. Trap: a Unix socket counts as writable only while what it holds
+// unread is at most a quarter of its send buffer; with the usual default that is some
+// 53 kB, less than one 123 x 117 face, so every paint slept in xcb until the server had
+// read the face, a second wake-up each tick. The kernel caps the size asked for at what
+// the system allows (net.core.wmem_max). Does nothing off X11.
+void RoomForFacesInFlight();
+
 // True when an XEmbed system tray owns the _NET_SYSTEM_TRAY_S<screen> selection on X11.
 // Trap: QSystemTrayIcon::isSystemTrayAvailable() would answer too, but its first call
 // fixes for the whole process whether Qt uses a status-notifier host, so a panel that
