@@ -26,6 +26,9 @@ for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/vel
 done
 [ -n "$exe" ] && [ -f "$exe" ] || { echo "idle-linux: no velmora program" >&2; exit 1; }
 exe=$(realpath "$exe")
+# Pages of a program written moments ago are still dirty in the page cache, and smaps
+# counts them as the process's own dirty memory; write them out first.
+sync "$exe"
 
 state=$root/build/idle-linux
 mkdir -p "$state/clock"
@@ -68,6 +71,9 @@ switches() {  # voluntary context switches of all the process's threads
 private_kb() {
   awk '/^Private_/ {s += $2} END {print s}' "/proc/$1/smaps_rollup"
 }
+private_dirty_kb() {
+  awk '/^Private_Dirty/ {print $2}' "/proc/$1/smaps_rollup"
+}
 rss_kb() {
   awk '/^VmRSS/ {print $2}' "/proc/$1/status"
 }
@@ -100,14 +106,22 @@ thread_switches $clock | awk -v s="$seconds" 'NR == FNR {a[FNR] = $2; next}
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
 
-printf '%-18s %10s %12s %12s %10s\n' program "CPU %" "wake-ups/s" "private kB" "RSS kB"
-printf '%-18s %10s %12s %12s %10s\n' velmora "${cpu[$clock]}" "${wake[$clock]}" \
-  "$(private_kb $clock)" "$(rss_kb $clock)"
-printf '%-18s %10s %12s %12s %10s\n' "xclock -update 1" "${cpu[$xclock]}" "${wake[$xclock]}" \
-  "$(private_kb $xclock)" "$(rss_kb $xclock)"
-printf '%-18s %10s %12s %12s %10s\n' "minimal Qt tray" "${cpu[$minimal_pid]}" \
-  "${wake[$minimal_pid]}" "$(private_kb $minimal_pid)" "$(rss_kb $minimal_pid)"
+row='%-18s %10s %12s %12s %12s %10s\n'
+# shellcheck disable=SC2059  # the format is the table's
+printf "$row" program "CPU %" "wake-ups/s" "private kB" "of it dirty" "RSS kB"
+for pid in $clock $xclock $minimal_pid; do
+  case $pid in
+    "$clock") name=velmora ;;
+    "$xclock") name="xclock -update 1" ;;
+    *) name="minimal Qt tray" ;;
+  esac
+  # shellcheck disable=SC2059
+  printf "$row" "$name" "${cpu[$pid]}" "${wake[$pid]}" "$(private_kb "$pid")" \
+    "$(private_dirty_kb "$pid")" "$(rss_kb "$pid")"
+done
 echo "CPU, velmora / xclock:              $(ratio "${cpu[$clock]}" "${cpu[$xclock]}")"
 echo "wake-ups, velmora / xclock:         $(ratio "${wake[$clock]}" "${wake[$xclock]}")"
 echo "private memory, velmora / minimal:  $(ratio "$(private_kb $clock)" "$(private_kb $minimal_pid)")"
+echo "private dirty, velmora / minimal:   $(ratio "$(private_dirty_kb $clock)" \
+  "$(private_dirty_kb $minimal_pid)")"
 echo "resident memory, velmora / minimal: $(ratio "$(rss_kb $clock)" "$(rss_kb $minimal_pid)")"
