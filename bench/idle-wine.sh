@@ -128,7 +128,7 @@ measure() {
       -v s=$((s1 - s0)) -v m="$mem" -v hz="$hz" -v t="$seconds" 'BEGIN {
     printf "%-26s cpu %6.2f s (+ wine server %5.2f s)  wake-ups/s %5.1f (+ wine server %5.1f)  private %6.1f MiB\n",
       l, c / hz, sc / hz, w / t, s / t, m / 1024
-    key = l ~ /^velmora/ ? "velmora" : l ~ /^xclock/ ? "xclock" : l ~ /timer/ ? "baretimer" : "bare"
+    key = l ~ /^velmora/ ? "velmora" : l ~ /^xclock/ ? "xclock" : l ~ /paint/ ? "barepaint" : l ~ /timer/ ? "baretimer" : "bare"
     printf "%s %f %f %f %f\n", key, (c + sc) / hz, c / hz, m, w / t >> "'"$state/figures"'" }'
 }
 
@@ -148,14 +148,15 @@ stop_program
 measure "xclock -update 1" 0 xclock xclock -update 1
 measure "bare Win32 window" 1 bare_window.exe wine "$bare"
 measure "bare window, 1 s timer" 1 bare_window.exe wine "$bare" timer
+measure "bare window, timer+paint" 1 bare_window.exe wine "$bare" timer paint
 measure "velmora.exe" 1 "$(basename "$exe")" wine "$exe"
 # Ratios: the clock's CPU with and without its share of the wine server against
 # xclock's, and its private memory against the bare window's.
 awk '
   { all[$1] = $2; own[$1] = $3; mem[$1] = $4; wake[$1] = $5 }
   END {
-    printf "own voluntary switches/s: velmora.exe %.1f, bare window %.1f, bare window with a 1 s timer %.1f\n",
-      wake["velmora"], wake["bare"], wake["baretimer"]
+    printf "own voluntary switches/s: velmora.exe %.1f, bare window %.1f, bare window with a 1 s timer %.1f, repainting at each tick %.1f\n",
+      wake["velmora"], wake["bare"], wake["baretimer"], wake["barepaint"]
     if (own["xclock"] > 0) {
       printf "velmora / xclock cpu: %.2f x (%.2f x with the wine server)\n",
         own["velmora"] / own["xclock"], all["velmora"] / own["xclock"]
