@@ -29,24 +29,23 @@ std::string ButtonsText(const std::vector<std::wstring>& b) {
   return "[" + s + "]";
 }
 
+HWND CompleteBox(DWORD pid, const wchar_t* caption) {
+  for (HWND w : TopLevelWindows(pid, true)) {
+    if (ClassOf(w) != L"#32770") continue;
+    // A box is visible before the system has given it its caption, text and buttons
+    // (seen under load): only a complete box counts as found.
+    const std::wstring title = TextOf(w);
+    if (caption ? title != caption : title.empty()) continue;
+    const BoxView v = ReadBox(w);
+    if (v.text.empty() || v.buttons.empty()) continue;
+    return w;
+  }
+  return nullptr;
+}
+
 HWND WaitBox(DWORD pid, const wchar_t* caption, DWORD timeout_ms) {
   HWND found = nullptr;
-  WaitFor(
-      [&] {
-        for (HWND w : TopLevelWindows(pid, true)) {
-          if (ClassOf(w) != L"#32770") continue;
-          // A box is visible before the system has given it its caption, text and
-          // buttons (seen under load): only a complete box counts as found.
-          const std::wstring title = TextOf(w);
-          if (caption ? title != caption : title.empty()) continue;
-          const BoxView v = ReadBox(w);
-          if (v.text.empty() || v.buttons.empty()) continue;
-          found = w;
-          return true;
-        }
-        return false;
-      },
-      timeout_ms);
+  WaitFor([&] { return (found = CompleteBox(pid, caption)) != nullptr; }, timeout_ms);
   return found;
 }
 

@@ -27,6 +27,10 @@ BoxView ReadBox(HWND box);
 
 std::string ButtonsText(const std::vector<std::wstring>& b);
 
+// A complete box of the clock's process (caption, text and buttons in place), or null;
+// when `caption` is given only a box with that caption counts.
+HWND CompleteBox(DWORD pid, const wchar_t* caption = nullptr);
+
 // Waits for a complete box of the clock's process (caption, text and buttons in place);
 // when `caption` is given only a box with that caption counts.
 HWND WaitBox(DWORD pid, const wchar_t* caption = nullptr, DWORD timeout_ms = kTimeoutMs);

@@ -136,7 +136,7 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   HWND menu = nullptr;
   Check("a single real click still opens the menu",
         WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 5000), "no menu");
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u, ExitText(code));
   return 0;
@@ -191,8 +191,10 @@ int ScreenShrink(const std::wstring& exe, const std::wstring& dir) {
   SetWindowPos(clock, nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   WaitFor([&] { return RectOf(clock).left == at.x; }, 5000);
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 2);
-  HWND box = WaitBox(pid, L"Velmora");
+  HWND box = nullptr;
+  if (menu)
+    ChooseMenuItemUntil(pid, menu, 2,
+                        [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (!Check("About opens", box != nullptr, "no box")) return 1;
   const RECT b0 = RectOf(box);
   const LONG bw = b0.right - b0.left;

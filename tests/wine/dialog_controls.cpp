@@ -42,12 +42,9 @@ HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
     g_open_dialog_error = "the tray menu did not open";
     return nullptr;
   }
-  if (!ChooseMenuItem(pid, menu, item)) {
-    g_open_dialog_error = Fmt("the menu stayed open after choosing item %d", item);
-    return nullptr;
-  }
   HWND found = nullptr;
-  WaitFor(
+  ChooseMenuItemUntil(
+      pid, menu, item,
       [&] {
         for (HWND w : TopLevelWindows(pid, true)) {
           if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
@@ -55,7 +52,9 @@ HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
         return found != nullptr;
       },
       kDialogTimeoutMs);
-  if (!found) {
+  if (!found && FindMenuWindow(pid) != nullptr) {
+    g_open_dialog_error = Fmt("the menu stayed open after choosing item %d", item);
+  } else if (!found) {
     g_open_dialog_error =
         Fmt("no dialog within %lu s; windows of the clock: ", kDialogTimeoutMs / 1000) +
         WindowList(TopLevelWindows(pid, true)) +

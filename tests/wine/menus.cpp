@@ -159,4 +159,22 @@ bool ChooseMenuItem(DWORD pid, HWND menu, int index) {
   return FindMenuWindow(pid) == nullptr;
 }
 
+bool ChooseMenuItemUntil(DWORD pid, HWND menu, int index, const std::function<bool()>& done,
+                         DWORD timeout_ms) {
+  for (int opening = 0; opening < 3 && menu != nullptr; ++opening) {
+    ChooseMenuItem(pid, menu, index);
+    HWND again = nullptr;
+    if (WaitFor([&] { return done() || (again = FindMenuWindow(pid)) != nullptr; }, timeout_ms) &&
+        again == nullptr) {
+      return true;
+    }
+    if (again != nullptr) {
+      std::printf("NOTE the menu came back after item %d was chosen: chosen again\n", index);
+      std::fflush(stdout);
+    }
+    menu = again;
+  }
+  return done();
+}
+
 }  // namespace velmora_driver

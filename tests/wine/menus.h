@@ -54,4 +54,12 @@ bool CloseMenuWithEscape(DWORD pid, HWND menu);
 // on the first item.
 bool ChooseMenuItem(DWORD pid, HWND menu, int index);
 
+// Picks the item at `index` and waits until `done` holds (a box, a dialog, the clock's
+// end). Trap: a focus change still on its way can end the menu after the keys were
+// posted and before its loop read them; the clock then opens the menu again (a menu
+// ended with no key or press of the user's, at most three openings in all) and the
+// keys are lost with the first. The item is chosen again on each menu that comes back.
+bool ChooseMenuItemUntil(DWORD pid, HWND menu, int index, const std::function<bool()>& done,
+                         DWORD timeout_ms = kTimeoutMs);
+
 }  // namespace velmora_driver

@@ -286,7 +286,7 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
   // Exit from the menu ends the process with code 0 and takes the icon away.
   menu = OpenTrayMenu(pid, clock);
   if (!Check("menu opens again", menu != nullptr, "no menu window")) return 1;
-  ChooseMenuItem(pid, menu, 4);
+  ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends the clock with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -808,8 +808,9 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
   // About: caption, no icon, one OK button, centred on the screen, above the clock.
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 2);
-  box = WaitBox(pid, L"Velmora");
+  if (menu)
+    ChooseMenuItemUntil(pid, menu, 2,
+                        [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (Check("About opens a box captioned \"Velmora\"", box != nullptr, "no box")) {
     const BoxView v = ReadBox(box);
     Check("About box: no icon, one OK button, names the program",
@@ -828,7 +829,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   }
 
   menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit after the dialogs ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -966,7 +967,7 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   Check("Cancel closes the picture dialog", WaitGone(dlg));
 
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit after the preview ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -1039,8 +1040,10 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   }
 
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 2);
-  HWND box = WaitBox(pid, L"Velmora");
+  HWND box = nullptr;
+  if (menu)
+    ChooseMenuItemUntil(pid, menu, 2,
+                        [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (Check("About opens a box", box != nullptr, "no box")) {
     const std::string placed = CentredOnScreen(box);
     Check("About box centred on the screen, wholly on it", placed.empty(), placed);
@@ -1048,7 +1051,7 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   }
 
   menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit on the small screen ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -1097,8 +1100,9 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
     HWND box = nullptr;
     if (open.item == 2) {
       HWND menu = OpenTrayMenu(pid, clock);
-      if (menu) ChooseMenuItem(pid, menu, 2);
-      box = WaitBox(pid, L"Velmora");
+      if (menu)
+        ChooseMenuItemUntil(pid, menu, 2,
+                            [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
     } else {
       box = OpenDialogFromMenu(pid, clock, open.item);
     }
@@ -1139,7 +1143,7 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   // With nothing open, the tray click opens the menu again.
   HWND menu = OpenTrayMenu(pid, clock);
   Check("with the box closed, a left press opens the menu", menu != nullptr, "no menu");
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -1251,8 +1255,10 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
     }
     HWND menu = OpenTrayMenu(pid, clock);
     Check("the tray menu opens after the dialogs", menu != nullptr, "no menu");
-    if (menu) ChooseMenuItem(pid, menu, 2);
-    HWND box = WaitBox(pid, L"Velmora");
+    HWND box = nullptr;
+    if (menu)
+      ChooseMenuItemUntil(pid, menu, 2,
+                          [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
     if (Check("About opens a box", box != nullptr,
               "no box; windows: " + WindowList(TopLevelWindows(pid, true)))) {
       const std::string placed = InsideScreen(box);
@@ -1262,7 +1268,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
   }
 
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItem(pid, menu, 4);
+  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
