@@ -323,11 +323,8 @@ void TForm1::OnPaint(TPaintTarget& target) noexcept {
   painting_ = true;
   paint_reading_.reset();
   try {
-    // Made for this paint alone: between two ticks the face is the window's to keep,
-    // and a surface kept here as well would hold its pixels twice all day.
-    TBitmap surface;
-    ComposeFace(surface, target.DeviceSize());
-    target.Present(surface);
+    ComposeFace(target.DeviceSize());
+    target.Present(surface_);
     shown_reading_ = paint_reading_;
     // Painting works again: a failure still waiting is stale, and a new one is news.
     paint_failure_ = nullptr;
@@ -339,17 +336,19 @@ void TForm1::OnPaint(TPaintTarget& target) noexcept {
   painting_ = false;
 }
 
-void TForm1::ComposeFace(TBitmap& surface, TPoint size) {
-  surface.SetSizeForOverwrite(size.X, size.Y);
+void TForm1::ComposeFace(TPoint size) {
+  if (surface_.Width() != size.X || surface_.Height() != size.Y) {
+    surface_.SetSizeForOverwrite(size.X, size.Y);
+  }
   // The window's own colour wherever the dial does not reach: all of the surface
   // until the first dial is drawn.
   if (!face_.HasDial() || face_.ClientWidth() < size.X || face_.ClientHeight() < size.Y) {
     const TColor color = platform_.FormColor();
-    for (int y = 0; y < surface.Height(); ++y) {
-      std::fill(surface.Row(y), surface.Row(y) + surface.Width(), color);
+    for (int y = 0; y < surface_.Height(); ++y) {
+      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), color);
     }
   }
-  face_.PaintFace(surface);
+  face_.PaintFace(surface_);
 }
 
 void TForm1::OnTimer() {

@@ -91,8 +91,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   template <class F>
   void Reported(F&& f);
   void ReportPaintFailure();
-  // The whole face, the window's own colour under the dial, into `surface` at `size`.
-  void ComposeFace(TBitmap& surface, TPoint size);
+  // The whole face, the window's own colour under the dial, into surface_ at `size`.
+  void ComposeFace(TPoint size);
   void CreationSequence();
   // Cuts the window to its circle: radius 60 times the scale, on the client area's
   // centre, in device pixels.
@@ -140,6 +140,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool painting_ = false;
   std::optional<TDateTime> paint_reading_;  // the current paint's first reading
   std::optional<TDateTime> shown_reading_;  // that of the last paint that succeeded
+  TBitmap surface_;                         // the composed face, kept between paints
   std::exception_ptr paint_failure_;        // from a paint, not reported yet
   std::string paint_failure_reported_;      // cleared by a paint that succeeds
 };

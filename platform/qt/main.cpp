@@ -59,10 +59,6 @@ int main(int argc, char** argv) {
   // each of them an arena of its own whose touched pages stay for good. One arena
   // serves the clock's threads, which seldom allocate at the same time.
   mallopt(M_ARENA_MAX, 1);
-  // The face is composed afresh at each paint. Blocks that size come straight from the
-  // system and go back to it when freed, so between ticks the clock holds only what it
-  // keeps; from the heap they would stay as pages glibc never returns.
-  mallopt(M_MMAP_THRESHOLD, 32 * 1024);
 
   if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
