@@ -2,7 +2,7 @@
 # What the idle Linux clock costs, measured beside programs that do the same job, all on
 # one private display in one run (timings on a shared machine are noisy; the ratios
 # within one run are what counts):
-#   - CPU time over 60 s (utime + stime from /proc/PID/stat) and wake-ups a second
+#   - CPU time over 60 s (of all threads, /proc/PID/task/*/schedstat) and wake-ups a second
 #     (voluntary context switches of all its threads, /proc/PID/task/*/status) beside
 #     `xclock -update 1`;
 #   - private memory (Private_* of /proc/PID/smaps_rollup) and resident memory (VmRSS)
@@ -61,9 +61,10 @@ for pid in $clock $xclock $minimal_pid; do
   kill -0 "$pid" 2>/dev/null || { echo "idle-linux: a program ended early (see $state)" >&2; exit 1; }
 done
 
-ticks() {  # utime + stime of the whole process, in clock ticks
-  # The command name in field 2 may hold blanks; count from the closing parenthesis.
-  sed 's/^.*) //' "/proc/$1/stat" | awk '{print $12 + $13}'
+cpu_ns() {  # time on a CPU of all the process's threads, in nanoseconds
+  # schedstat counts it to the nanosecond; utime and stime only in clock ticks (10 ms),
+  # more than a minute of an idle clock uses.
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'
 }
 switches() {  # voluntary context switches of all the process's threads
   cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'
@@ -86,15 +87,14 @@ thread_switches() {  # "name count" for each thread of the process
 }
 
 declare -A t0 s0
-for pid in $clock $xclock $minimal_pid; do t0[$pid]=$(ticks "$pid"); s0[$pid]=$(switches "$pid"); done
+for pid in $clock $xclock $minimal_pid; do t0[$pid]=$(cpu_ns "$pid"); s0[$pid]=$(switches "$pid"); done
 thread_switches $clock >"$state/threads-before"
 echo "idle-linux: measuring $seconds s on $DISPLAY ..."
 sleep "$seconds"
-hz=$(getconf CLK_TCK)
 declare -A cpu wake
 for pid in $clock $xclock $minimal_pid; do
-  cpu[$pid]=$(awk -v a="${t0[$pid]}" -v b="$(ticks "$pid")" -v hz="$hz" -v s="$seconds" \
-    'BEGIN {printf "%.3f", (b - a) / hz / s * 100}')
+  cpu[$pid]=$(awk -v a="${t0[$pid]}" -v b="$(cpu_ns "$pid")" -v s="$seconds" \
+    'BEGIN {printf "%.4f", (b - a) / 1e9 / s * 100}')
   wake[$pid]=$(awk -v a="${s0[$pid]}" -v b="$(switches "$pid")" -v s="$seconds" \
     'BEGIN {printf "%.2f", (b - a) / s}')
 done
