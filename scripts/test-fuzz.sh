@@ -2,21 +2,15 @@
 # Builds the bitmap reader's fuzz targets with clang (the fuzz preset: libFuzzer, ASan
 # and UBSan), the in-memory path's and the file path's, and runs them one after the
 # other for a bounded time, about a minute in all by default (FUZZ_SECONDS=N to
-# change; each target gets half). The seed corpus, plus the BMP test collection when it
-# sits beside the source tree, starts the search; new inputs go to build/fuzz only.
-# In CI (CI=true) a missing collection is an error, not a smaller start.
+# change; each target gets half). The seed corpus and the BMP test collection in
+# tests/data/bmpsuite start the search; new inputs go to build/fuzz only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${FUZZ_SECONDS:-60}
 extra=()
 for kind in g q b x; do
-  if [ -d "../shared/bmpsuite/$kind" ]; then
-    extra+=("../shared/bmpsuite/$kind")
-  elif [ "${CI:-}" = true ]; then
-    echo "test-fuzz: no BMP collection folder ../shared/bmpsuite/$kind (CI=true: it must be there)" >&2
-    exit 1
-  fi
+  extra+=("tests/data/bmpsuite/$kind")
 done
 
 cmake --preset fuzz >/dev/null

@@ -1,7 +1,6 @@
 // Runs the reader over a public BMP test collection: every file meant to load must
 // load with its reference picture's pixels, every file meant to be refused must fail
-// with a clean error. Skipped when the collection is not beside the source tree, but
-// failed in CI (CI=true), where a missing collection means nothing was tested.
+// with a clean error. The collection lives in tests/data/bmpsuite.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
@@ -26,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSuite = fs::path(VELMORA_SOURCE_DIR) / ".." / "shared" / "bmpsuite";
+const fs::path kSuite = fs::path(VELMORA_SOURCE_DIR) / "tests" / "data" / "bmpsuite";
 
 constexpr const char* kNotValid = "Bitmap image is not valid";
 constexpr const char* kReadError = "Stream read error";
@@ -214,17 +213,11 @@ std::string Compare(const TBitmap& got, const Rgba& ref, int tolerance) {
 }
 #endif
 
-bool InCi() {
-  const char* ci = std::getenv("CI");
-  return ci != nullptr && std::string(ci) == "true";
-}
-
+// A missing collection is a failure: nothing would have been tested.
 class BmpSuite : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (fs::exists(kSuite / "MANIFEST.tsv")) return;
-    if (InCi()) FAIL() << "no BMP collection at " << kSuite << " (CI=true: it must be there)";
-    GTEST_SKIP() << "no BMP collection at " << kSuite;
+    ASSERT_TRUE(fs::exists(kSuite / "MANIFEST.tsv")) << "no BMP collection at " << kSuite;
   }
 };
 
