@@ -167,9 +167,9 @@ class FakePlatform final : public IPlatform {
 
 // ---- small files for the picture paths
 
-// The path of `name` in the test output folder.
+// The path of `name` in the running test's own folder.
 std::string TestFilePath(const std::string& name);
-// Writes `bytes` to a file named `name` in the test output folder; returns its path.
+// Writes `bytes` to a file named `name` in the running test's own folder; returns its path.
 std::string WriteTestFile(const std::string& name, const std::vector<std::uint8_t>& bytes);
 // A bottom-up 24-bit Windows bitmap filled with one colour.
 std::vector<std::uint8_t> SolidBmp24(int width, int height, TColor color);

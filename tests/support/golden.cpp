@@ -6,12 +6,12 @@
 
 #include "core/error.h"
 #include "core/image_io.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora::testing {
 
 std::string TestOutputDir() {
-  std::filesystem::create_directories(VELMORA_TEST_OUTPUT_DIR);
-  return VELMORA_TEST_OUTPUT_DIR;
+  return TestFolder().string();
 }
 
 ::testing::AssertionResult MatchesGolden(const TBitmap& actual, const std::string& name) {

@@ -15,6 +15,7 @@ namespace velmora::testing {
 // With VELMORA_UPDATE_GOLDEN=1 in the environment it rewrites the golden instead.
 ::testing::AssertionResult MatchesGolden(const TBitmap& actual, const std::string& name);
 
+// The running test's own folder (see test_folder.h).
 std::string TestOutputDir();
 
 }  // namespace velmora::testing

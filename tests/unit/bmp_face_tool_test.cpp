@@ -17,6 +17,7 @@
 #include "clock/face.h"
 #include "core/datetime.h"
 #include "core/image_io.h"
+#include "tests/support/test_folder.h"
 
 #ifdef VELMORA_FACE_TOOL
 
@@ -55,13 +56,7 @@ constexpr const char* kHint = "usage: velmora-face [OPTION]... --out FILE (--hel
 
 class FaceTool : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // One folder per test: ctest runs the tests side by side.
-    dir_ = fs::path(VELMORA_TEST_OUTPUT_DIR) / "face_tool" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::TestFolder(); }
   fs::path dir_;
 };
 

@@ -14,6 +14,7 @@
 #include "clock/face.h"
 #include "core/bmp_reader.h"
 #include "core/error.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
@@ -154,13 +155,7 @@ TBitmap Corner(const TBitmap& full, int w, int h) {
 
 class KeptBlock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(VELMORA_TEST_OUTPUT_DIR) / "kept_block" /
-           ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { dir_ = testing::TestFolder(); }
   std::string Write(const std::string& name, const Bytes& data) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary)

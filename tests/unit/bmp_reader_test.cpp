@@ -16,6 +16,7 @@
 #include "core/bmp_reader.h"
 #include "core/error.h"
 #include "core/file_read.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
@@ -718,10 +719,7 @@ TEST(BmpReader, SixteenThousandSquareLoads) {
 // Loading from files: the path in the message is the full one, the reason the system's.
 class BmpFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(VELMORA_TEST_OUTPUT_DIR) / "bmp_file";
-    fs::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = testing::TestFolder(); }
   fs::path Write(const std::string& name, const Bytes& data) {
     const fs::path p = dir_ / name;
     std::ofstream(p, std::ios::binary)

@@ -19,6 +19,7 @@
 #endif
 
 #include "core/error.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
@@ -118,9 +119,7 @@ long ReadingAheadOfUtc() {
 class ZoneChange : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(VELMORA_TEST_OUTPUT_DIR) / "zone_change";
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = testing::TestFolder();
     WriteFixedZone(dir_ / "utc", 0, "UTC");
     WriteFixedZone(dir_ / "jst", 9 * 3600, "JST");
     WriteFixedZone(dir_ / "nst", -(3 * 3600 + 1800), "NST");
@@ -138,7 +137,6 @@ class ZoneChange : public ::testing::Test {
       }
     }
     tzset();
-    fs::remove_all(dir_);
   }
   // Makes `link` point at `zone` the way the system does it: a new link renamed over
   // the old one, so the name never goes missing.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/qt/instance_lock.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora::qt {
 namespace {
@@ -18,13 +19,7 @@ namespace fs = std::filesystem;
 
 class InstanceLockTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root = fs::path(VELMORA_TEST_OUTPUT_DIR) /
-           ("lock-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root);
-    fs::create_directories(root);
-  }
-  void TearDown() override { fs::remove_all(root); }
+  void SetUp() override { root = testing::TestFolder(); }
   fs::path root;
 };
 
