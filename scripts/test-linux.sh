@@ -3,7 +3,8 @@
 # Xvfb display with openbox and a private D-Bus session bus. The test plays the desktop
 # panel on that bus (a status-notifier watcher with a host) and, in one group, runs
 # trayer as an XEmbed tray instead. Ends with one line
-# "N passed, N failed, N passed on retry" (no group runs twice here: the third is 0).
+# "N passed, N failed, N passed on retry" (no group runs twice here; the third counts
+# groups in which a step was done again).
 #
 # For work on the harness itself the programs can be given instead of built:
 #   VELMORA_LINUX_EXE=... VELMORA_FACE=... scripts/test-linux.sh

@@ -3,8 +3,11 @@
 # groups chosen through an environment variable, a folder per run, and the PASS and FAIL
 # lines counted into one summary line
 #   N passed, N failed, N passed on retry
-# CI reads its first part. The third part counts scenarios that failed once and passed
-# when run again, so a fault that comes and goes stays visible in every summary.
+# CI reads its first part. The third part counts scenarios that passed only through a
+# second try: the scenario run again after a failure, or a step inside it done again
+# (a scenario prints "RETRIED why" for each: an item chosen again, a program started
+# again, a menu waited for until it came back). A fault that comes and goes stays
+# visible in every summary.
 #
 # Source this file, then call harness_init <script name>.
 
@@ -19,6 +22,7 @@ HARNESS_GROUPS=()
 # What the last attempt of a scenario counted.
 HARNESS_RUN_PASSED=0
 HARNESS_RUN_FAILED=0
+HARNESS_RUN_RETRIES=""  # its RETRIED lines
 # Put before the name in every PASS and FAIL line of the next runs (e.g. "TZ set: ").
 HARNESS_LINE_PREFIX=""
 # Run before a failed scenario runs once more: ends what the failed run left behind.
@@ -153,45 +157,56 @@ harness_attempt() {
     HARNESS_RUN_FAILED=1
   fi
   HARNESS_LAST_FAILURES=$(printf '%s\n' "$out" | grep '^FAIL ' || true)
+  HARNESS_RUN_RETRIES=$(printf '%s\n' "$out" | grep '^RETRIED ' || true)
 }
 
-# harness_once <name> <command...>: runs a scenario once and counts it.
-harness_once() {
-  harness_attempt "$@"
-  HARNESS_PASSED=$((HARNESS_PASSED + HARNESS_RUN_PASSED))
-  HARNESS_FAILED=$((HARNESS_FAILED + HARNESS_RUN_FAILED))
-}
-
-# harness_scenario <name> <command...>: runs a scenario, and once more when it fails;
-# the second run's lines count. A scenario that passes only then is named in the log
-# and counted in the summary's "passed on retry", so the first run's failures are
-# never lost; a fault that shows twice fails.
-harness_scenario() {
-  local name=$1 first
-  harness_attempt "$@"
-  if [ "$HARNESS_RUN_FAILED" -gt 0 ]; then
-    first=$HARNESS_LAST_FAILURES
-    echo "RETRY $name: $HARNESS_RUN_FAILED check(s) failed; running it once more" |
-      tee -a "$HARNESS_LOG"
-    "$HARNESS_BEFORE_RETRY"
-    harness_attempt "$@"
-    if [ "$HARNESS_RUN_FAILED" -eq 0 ]; then
-      HARNESS_RETRIED=$((HARNESS_RETRIED + 1))
-      HARNESS_RETRIED_NAMES+=("$name")
-      {
-        echo "PASSED ON RETRY $name; its first run failed:"
-        printf '%s\n' "$first" | sed 's/^/  /'
-      } | tee -a "$HARNESS_LOG"
-    fi
+# harness_count_run <name> <why it needed a retry, or nothing>: adds the last attempt's
+# counts; a scenario that passed only through a retry is named in the log with the
+# reasons and counted in the summary's "passed on retry".
+harness_count_run() {
+  local name=$1 why=$2
+  [ -z "$HARNESS_RUN_RETRIES" ] || why="${why:+$why$'\n'}$HARNESS_RUN_RETRIES"
+  if [ "$HARNESS_RUN_FAILED" -eq 0 ] && [ -n "$why" ]; then
+    HARNESS_RETRIED=$((HARNESS_RETRIED + 1))
+    HARNESS_RETRIED_NAMES+=("$name")
+    {
+      echo "PASSED ON RETRY $name:"
+      printf '%s\n' "$why" | sed 's/^/  /'
+    } | tee -a "$HARNESS_LOG"
   fi
   HARNESS_PASSED=$((HARNESS_PASSED + HARNESS_RUN_PASSED))
   HARNESS_FAILED=$((HARNESS_FAILED + HARNESS_RUN_FAILED))
 }
 
-# harness_count_file <file>: counts the PASS and FAIL lines a step wrote to a file.
+# harness_once <name> <command...>: runs a scenario once and counts it.
+harness_once() {
+  harness_attempt "$@"
+  harness_count_run "$1" ""
+}
+
+# harness_scenario <name> <command...>: runs a scenario, and once more when it fails;
+# the second run's lines count. A scenario that passes only then counts as passed on
+# retry, with the first run's failures in the log; a fault that shows twice fails.
+harness_scenario() {
+  local name=$1 why=""
+  harness_attempt "$@"
+  if [ "$HARNESS_RUN_FAILED" -gt 0 ]; then
+    why="its first run failed:"$'\n'"$HARNESS_LAST_FAILURES${HARNESS_RUN_RETRIES:+$'\n'$HARNESS_RUN_RETRIES}"
+    echo "RETRY $name: $HARNESS_RUN_FAILED check(s) failed; running it once more" |
+      tee -a "$HARNESS_LOG"
+    "$HARNESS_BEFORE_RETRY"
+    harness_attempt "$@"
+  fi
+  harness_count_run "$name" "$why"
+}
+
+# harness_count_file <file>: counts the PASS, FAIL and RETRIED lines a step wrote to a
+# file.
 harness_count_file() {
-  HARNESS_PASSED=$((HARNESS_PASSED + $(grep -c '^PASS ' "$1" || true)))
-  HARNESS_FAILED=$((HARNESS_FAILED + $(grep -c '^FAIL ' "$1" || true)))
+  HARNESS_RUN_PASSED=$(grep -c '^PASS ' "$1" || true)
+  HARNESS_RUN_FAILED=$(grep -c '^FAIL ' "$1" || true)
+  HARNESS_RUN_RETRIES=$(grep '^RETRIED ' "$1" || true)
+  harness_count_run "$(basename "$1")" ""
 }
 
 # The tray menu's five captions, top to bottom, as the tests expect them

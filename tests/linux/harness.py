@@ -27,6 +27,12 @@ class Results:
         return ok
 
 
+def retried(why):
+    """Says that a step was done again (a request sent twice, a program started again);
+    the shell counts a group with such a line as passed on retry, never as clean."""
+    print(f"RETRIED {why}", flush=True)
+
+
 def wait_for(predicate, timeout=10.0, step=0.1):
     """The predicate's first true value within the timeout, else its last value."""
     end = time.monotonic() + timeout

@@ -16,6 +16,8 @@ import time
 
 from Xlib import display
 
+from harness import retried
+
 import desktop as d
 
 
@@ -236,7 +238,9 @@ class Desktop:
                                                 config], 15)
 
     def _window_manager(self, name, argv, timeout, env=None):
-        for _ in range(3):
+        for attempt in range(3):
+            if attempt:
+                retried(f"{name} did not take the display; started again")
             proc = self.spawn(name, argv, env=env)
             if _wait(lambda: self.wm_running() or proc.poll() is not None, timeout) and \
                     proc.poll() is None:

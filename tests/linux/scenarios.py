@@ -22,7 +22,7 @@ import time
 
 import desktop as d
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
-from harness import CAPTIONS
+from harness import CAPTIONS, retried
 from panel import Panel
 
 COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
@@ -184,11 +184,11 @@ def close_through_wm(clock, wid):
     it runs on). Trap: now and then openbox turns the request into no WM_DELETE_WINDOW
     at all (the client messages that reach the clock's connection show none), and the
     clock runs on idle; a user then closes it again. That second try is taken, and the
-    loss noted in the log, so that the run shows it without failing on it."""
+    group counted as passed on retry, so that the run shows it in its summary."""
     d.request_close(wid)
     code = clock.wait_exit(5)
     if code is None and clock.running():
-        print("NOTE a close request reached the clock as nothing; a second one was sent", flush=True)
+        retried("a close request reached the clock as nothing; a second one was sent")
         d.request_close(wid)
         code = clock.wait_exit(10)
     return code

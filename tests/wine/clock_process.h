@@ -52,9 +52,9 @@ class ClockProcess {
       // Trap (Wine): now and then a new process dies in Wine's own loader before any of
       // its code runs ("failed to map the shared user data"), and CreateProcess gives
       // ERROR_INTERNAL_ERROR, which Windows does not. Nothing of the program ran, so
-      // it is started once more, and the log says so.
+      // it is started once more, and the harness counts the scenario as passed on retry.
       if (start_error_ != ERROR_INTERNAL_ERROR || attempt == 2) return false;
-      std::printf("NOTE Wine's loader failed to start %s (error %lu); starting it again\n",
+      std::printf("RETRIED Wine's loader failed to start %s (error %lu); starting it again\n",
                   Utf8(exe).c_str(), start_error_);
       std::fflush(stdout);
     }

@@ -50,6 +50,11 @@ bool Check(const std::string& name, bool ok, const std::string& why) {
   return ok;
 }
 
+void Retried(const std::string& why) {
+  std::printf("RETRIED %s%s\n", g_prefix.c_str(), why.c_str());
+  std::fflush(stdout);
+}
+
 std::string Fmt(const char* fmt, ...) {
   char buf[1024];
   va_list ap;

@@ -33,6 +33,10 @@ std::string Escaped(const std::wstring& w);
 
 bool Check(const std::string& name, bool ok, const std::string& why = {});
 
+// Says that the driver did a step again (chose an item, waited for a menu to come back).
+// The harness counts a scenario with such a line as passed on retry, never as clean.
+void Retried(const std::string& why);
+
 std::string Fmt(const char* fmt, ...);
 
 std::string RectText(const RECT& r);

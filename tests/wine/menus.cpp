@@ -154,6 +154,9 @@ bool ChooseMenuItem(DWORD pid, HWND menu, int index) {
       return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
     }
     menu = nullptr;
+    if (tries == 0)
+      Retried(Fmt("the menu for item %d closed before its loop ran: waited for it to come back",
+                  index));
     WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, GetDoubleClickTime() + 2000);
   }
   return FindMenuWindow(pid) == nullptr;
@@ -168,10 +171,8 @@ bool ChooseMenuItemUntil(DWORD pid, HWND menu, int index, const std::function<bo
         again == nullptr) {
       return true;
     }
-    if (again != nullptr) {
-      std::printf("NOTE the menu came back after item %d was chosen: chosen again\n", index);
-      std::fflush(stdout);
-    }
+    if (again != nullptr)
+      Retried(Fmt("the menu came back after item %d was chosen: chosen again", index));
     menu = again;
   }
   return done();
