@@ -4,7 +4,8 @@
 # process of its own, and the script prints the file's size, the picture it claims,
 # the exit status, the wall time and the process's peak resident memory (GNU time's %M).
 # The goal: every file loads or is refused within 64 MiB, in a time that follows the
-# file's size, not the size it claims. Prints figures; judges only the memory goal.
+# file's size, not the size it claims, and none holds the face up longer than one tick
+# (1000 ms). Prints figures; judges only the memory goal (a time is the machine's).
 #
 # Usage: bench/hostile-pictures.sh [release|debug]   (default release; debug runs
 # under the sanitizers, whose own memory counts in)
@@ -56,6 +57,10 @@ files.append(("32-bit 23170x11585, sparse", "23170x11585",
 # One row 2^28 pixels wide, sparse.
 files.append(("32-bit 268435456x1, sparse", "268435456x1",
               write("wide.bmp", bmp(1 << 28, 1, 32), 1 * GIB + 64)))
+# One pixel across, 2^28 rows, every row a line end: 512 MiB of end-of-line codes
+# that are a sparse tail (zeros), so they cost no disk, only the reading.
+files.append(("RLE8 1x268435456, sparse line ends", "1x268435456",
+              write("rle-lines.bmp", bmp(1, 1 << 28, 8, 1, grey), 14 + 40 + 1024 + (1 << 29))))
 # Real bytes: a 1-bit 16384 x 16384 picture (32 MiB).
 files.append(("1-bit 16384x16384", "16384x16384",
               write("bits.bmp", bmp(16384, 16384, 1, 0, b"\0\0\0\0\xff\xff\xff\0",
@@ -82,6 +87,7 @@ with open(os.path.join(work, "files.tsv")) as f:
 
 print(f"{'file':40} {'bytes':>12} {'claims':>16} {'exit':>4} {'ms':>8} {'peak MiB':>9}")
 worst = 0.0
+slowest = 0.0
 out = os.path.join(work, "face.ppm")
 peakfile = os.path.join(work, "peak.txt")
 for label, claims, path in files:
@@ -96,7 +102,9 @@ for label, claims, path in files:
     with open(peakfile) as f:
         peak = int(f.read().split()[-1]) / 1024  # KiB
     worst = max(worst, peak)
+    slowest = max(slowest, ms)
     print(f"{label:40} {size:>12} {claims:>16} {child.returncode:>4} {ms:>8.1f} {peak:>9.1f}")
 print(f"highest peak: {worst:.1f} MiB (goal: within 64 MiB) -> {'ok' if worst <= 64 else 'OVER'}")
+print(f"slowest: {slowest:.1f} ms, the process's start included (goal: under one tick, 1000 ms)")
 sys.exit(0 if worst <= 64 else 1)
 EOF

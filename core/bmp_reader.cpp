@@ -413,6 +413,17 @@ void DecodeUncompressed(Source& source, const Layout& L, const Palette& pal, TBi
   }
 }
 
+// The number of zero bytes `d` starts with, of its first `n`.
+std::size_t LeadingZeros(const std::uint8_t* d, std::size_t n) {
+  std::size_t i = 0;
+  for (std::uint64_t word = 0; i + sizeof word <= n; i += sizeof word) {
+    std::memcpy(&word, d + i, sizeof word);
+    if (word != 0) break;
+  }
+  while (i < n && d[i] == 0) ++i;
+  return i;
+}
+
 // Run-length data seen through a window that moves along it as the codes are walked,
 // so a file is read only up to where its picture ends, and only a window's worth of
 // it is ever held.
@@ -434,6 +445,24 @@ class RleData {
   }
   const std::uint8_t* At(std::uint64_t at) const {
     return data_ + static_cast<std::size_t>(at - from_);
+  }
+
+  // How many whole pairs of zero bytes (line ends) follow from `at`, up to `most`.
+  // Zeros cost a sparse file no disk, so a file can claim millions of empty rows for
+  // nothing; counting them a window at a time keeps the walk at the speed of reading.
+  std::uint64_t ZeroPairs(std::uint64_t at, std::uint64_t most) {
+    std::uint64_t pairs = 0;
+    while (pairs < most && Have(at, 2)) {
+      const std::size_t in = size_ - static_cast<std::size_t>(at - from_);
+      const std::size_t span =
+          static_cast<std::size_t>(std::min<std::uint64_t>(in / 2, most - pairs) * 2);
+      const std::uint8_t* d = At(at);
+      const std::size_t zeros = LeadingZeros(d, span);
+      pairs += zeros / 2;
+      at += zeros;
+      if (zeros < span) break;
+    }
+    return pairs;
   }
 
  private:
@@ -463,9 +492,11 @@ std::uint64_t ParseRle(RleData& data, const Layout& L, Sink& sink) {
     if (count > 0) {
       sink.Run(x, y, count, code);
       x += count;
-    } else if (code == 0) {  // end of line
+    } else if (code == 0) {  // end of line, and any that follow at once
+      const std::uint64_t more = data.ZeroPairs(p, static_cast<std::uint64_t>(L.height - y - 1));
+      p += more * 2;
       x = 0;
-      ++y;
+      y += 1 + static_cast<std::int64_t>(more);
     } else if (code == 1) {  // end of bitmap
       break;
     } else if (code == 2) {  // delta

@@ -372,6 +372,34 @@ std::vector<Case> Cases() {
        3,
        {0x101010, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010, R, G, B, R},
        ""});
+  // Line ends in a row are taken many at a time; what follows them must still be read
+  // from the right place, and they end the picture at its top like any code.
+  c.push_back({"RLE8 line ends in a row, then a run on the top row",
+               With(rle8, [](Recipe& r) { r.pixels = {0, 0, 0, 0, 2, 3, 0, 1}; }),
+               4,
+               3,
+               {B, B, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010, 0x101010,
+                0x101010, 0x101010, 0x101010},
+               ""});
+  c.push_back({"RLE8 line end then a delta: a zero byte that starts no line end",
+               With(rle8, [](Recipe& r) { r.pixels = {0, 0, 0, 2, 1, 0, 1, 3, 0, 1}; }),
+               4,
+               3,
+               {0x101010, 0x101010, 0x101010, 0x101010, 0x101010, B, 0x101010, 0x101010, 0x101010,
+                0x101010, 0x101010, 0x101010},
+               ""});
+  c.push_back({"RLE8 more line ends than rows complete the picture",
+               With(rle8, [](Recipe& r) { r.pixels.assign(12, 0); }), 4, 3,
+               std::vector<std::uint32_t>(12, 0x101010), ""});
+  c.push_back({"RLE8 line ends that stop short of the top are cut short",
+               With(rle8,
+                    [](Recipe& r) {
+                      r.pixels = {0, 0, 0, 0, 0};
+                    }),
+               0,
+               0,
+               {},
+               kReadError});
   c.push_back({"RLE8 data ends without an end code",
                With(rle8, [](Recipe& r) { r.pixels = {4, 1, 0, 0, 4, 2}; }),
                0,
@@ -649,6 +677,29 @@ TEST(BmpReader, TinyCompleteRunLengthFileLoadsALargePicture) {
   EXPECT_EQ(pic.Pixel(266, 2044), green);
   EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), red), 256);
   EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), kUnwrittenPixel), 0);
+}
+
+// Hundreds of thousands of line ends, more than one window of the reader holds, then a
+// run on the top row: every row is walked, the pixels after them land where they belong.
+TEST(BmpReader, LongStretchesOfLineEndsLoadAsTheirRows) {
+  for (const int before : {0, 1}) {  // a run first puts the line ends off the window's start
+    Recipe r;
+    r.width = 2;
+    r.height = 300001;
+    r.bitCount = 8;
+    r.compression = 1;
+    r.palette = {G, R};
+    if (before) r.pixels = {1, 1};
+    r.pixels.resize(r.pixels.size() + 2 * 300000, 0);
+    r.pixels.insert(r.pixels.end(), {1, 1, 0, 1});
+    TBitmap pic;
+    DecodeBmp(r.Build(), pic);
+    ASSERT_EQ(pic.Height(), 300001) << before;
+    const TColor red = RGBColor(255, 0, 0);
+    EXPECT_EQ(pic.Pixel(0, 0), red);
+    EXPECT_EQ(pic.Pixel(0, 300000), before ? red : RGBColor(0, 255, 0));
+    EXPECT_EQ(std::count(pic.Pixels().begin(), pic.Pixels().end(), red), 1 + before);
+  }
 }
 
 // The size limit belongs to the call: lower for callers that must stay quick, the
