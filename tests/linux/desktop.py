@@ -222,7 +222,9 @@ def request_close(wid):
                                   client_type=disp.intern_atom("_NET_CLOSE_WINDOW"),
                                   data=(32, [X.CurrentTime, 2, 0, 0, 0]))
         root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        disp.flush()
+        # Trap: python-xlib's flush() now and then leaves the request in its buffer, and
+        # close() drops it: the window manager never hears of it. A round trip sends it.
+        disp.sync()
     finally:
         disp.close()
 
@@ -258,7 +260,7 @@ def wm_sync(timeout=10):
                                   client_type=disp.intern_atom("_NET_REQUEST_FRAME_EXTENTS"),
                                   data=(32, [0, 0, 0, 0, 0]))
         root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        disp.flush()
+        disp.sync()
         got = _wait_event(disp, lambda e: e.type == X.PropertyNotify and e.atom == extents,
                           timeout)
         win.destroy()

@@ -115,7 +115,7 @@ def request_showing_desktop(on):
         msg = event.ClientMessage(window=root, client_type=disp.intern_atom("_NET_SHOWING_DESKTOP"),
                                   data=(32, [1 if on else 0, 0, 0, 0, 0]))
         root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
-        disp.flush()
+        disp.sync()  # not flush(): see request_close
     finally:
         disp.close()
 

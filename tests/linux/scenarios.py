@@ -22,7 +22,7 @@ import time
 
 import desktop as d
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
-from harness import CAPTIONS, retried
+from harness import CAPTIONS
 from panel import Panel
 
 COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
@@ -181,17 +181,9 @@ def focus_other_program(run):
 
 def close_through_wm(clock, wid):
     """Closes the clock as the window manager does and returns its exit status (None if
-    it runs on). Trap: now and then openbox turns the request into no WM_DELETE_WINDOW
-    at all (the client messages that reach the clock's connection show none), and the
-    clock runs on idle; a user then closes it again. That second try is taken, and the
-    group counted as passed on retry, so that the run shows it in its summary."""
+    it runs on)."""
     d.request_close(wid)
-    code = clock.wait_exit(5)
-    if code is None and clock.running():
-        retried("a close request reached the clock as nothing; a second one was sent")
-        d.request_close(wid)
-        code = clock.wait_exit(10)
-    return code
+    return clock.wait_exit(10)
 
 
 ICON_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources",
