@@ -1,17 +1,10 @@
-// The application object and the single-instance guard: title, the application
-// window, the start-up show state, minimising and the message loop.
+// The application object and the single-instance guard: title, the taskbar, the
+// start-up state, minimising and the message loop.
 #pragma once
 
 #include <string>
 
-#include "platform/handle.h"
-
 namespace velmora {
-
-// Show commands, with the values Windows gives them.
-inline constexpr int SW_HIDE_CMD = 0;
-inline constexpr int SW_SHOWNORMAL_CMD = 1;
-inline constexpr int SW_SHOWMINNOACTIVE_CMD = 7;
 
 class IApplication {
  public:
@@ -19,13 +12,14 @@ class IApplication {
 
   virtual void SetApplicationTitle(const std::string& title) = 0;
   virtual std::string ApplicationTitle() const = 0;
-  virtual THandle ApplicationIcon() const = 0;
-  // Replaces the application window's extended style with exactly WS_EX_TOOLWINDOW.
-  virtual void MakeApplicationToolWindow() = 0;
-  // ShowWindow on the application window (SW_HIDE_CMD / SW_SHOWNORMAL_CMD).
-  virtual void ShowApplicationWindow(int showCommand) = 0;
-  // The show state the process was started with (SW_SHOWMINNOACTIVE_CMD and so on).
-  virtual int StartupShowCommand() const = 0;
+  // No taskbar button or task-switcher entry is ever shown for the application.
+  virtual void KeepOffTaskbar() = 0;
+  // The application is shown again, restored if the system had minimised it, so the
+  // clock window it owns can show; or hidden with the clock in the tray.
+  virtual void ShowApplication() = 0;
+  virtual void HideApplication() = 0;
+  // Whether the process was started to run minimised (a shortcut set to "Minimised").
+  virtual bool StartsMinimised() const = 0;
   // Minimises the application unless it already is, then raises OnMinimize.
   virtual void MinimizeApplication() = 0;
   // Runs until Terminate; reports errors escaping the events in the error box.

@@ -6,7 +6,6 @@
 
 #include "core/types.h"
 #include "platform/form_events.h"
-#include "platform/handle.h"
 
 namespace velmora {
 
@@ -29,7 +28,6 @@ class IClockWindow {
   // scale of the monitor the window lands on (rounded as the system rounds a window).
   virtual void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                           int clientWidth, int clientHeight) = 0;
-  virtual THandle FormHandle() const = 0;
   // In the system's window coordinates, the ones MoveForm, FormPosition and
   // VirtualDesktopSize use.
   virtual TFormSize FormSize() const = 0;

@@ -1,9 +1,7 @@
 // What the backend reports to the clock window: paints, ticks, tray clicks, menu
-// choices, close, minimise, a new taskbar and a new display scale. Called from the
-// backend's dispatch.
+// choices, close, minimise, a tray that came or went, and a new display scale. Called
+// from the backend's dispatch.
 #pragma once
-
-#include <cstdint>
 
 #include "core/bitmap.h"
 #include "core/types.h"
@@ -34,15 +32,22 @@ class TFormEvents {
   // failure is the shell's to report, once the paint has ended.
   virtual void OnPaint(TPaintTarget& target) noexcept = 0;
   virtual void OnTimer() = 0;
-  virtual void OnTrayCallback(std::uint32_t wParam, std::uint32_t lParam) = 0;
+  // A press on the tray icon: the menu opens.
+  virtual void OnTrayClick() = 0;
+  // A double click on the tray icon: the clock shows.
+  virtual void OnTrayDoubleClick() = 0;
   // The menu has closed and item `index` (0-based) was chosen.
   virtual void OnMenuCommand(int index) = 0;
   // The window was asked to close (close command, Alt+F4, WM_CLOSE from outside).
   virtual void OnClose() = 0;
   // The application has just been minimised.
   virtual void OnMinimize() = 0;
-  // The desktop shell created its taskbar anew (Explorer restarted).
-  virtual void OnTaskbarCreated() = 0;
+  // A tray is there that may not hold the icon: the desktop built its taskbar anew
+  // (Explorer restarted), or a panel started after the clock or came back.
+  virtual void OnTrayAppeared() = 0;
+  // The tray that held the icon went away (the panel ended): nothing leads back to a
+  // hidden clock until a tray appears again.
+  virtual void OnTrayGone() = 0;
   // The window's display scale or device size changed: it was moved to a monitor of
   // another scale, or the scale was changed. The backend has already given the window
   // its new size; FormDeviceSize and FormScale answer the new values.

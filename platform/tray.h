@@ -1,57 +1,33 @@
 // The tray icon and the popup menu it opens.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/types.h"
-#include "platform/handle.h"
 
 namespace velmora {
-
-// Mouse codes the tray reports in the callback's lParam.
-inline constexpr std::uint32_t TrayLButtonDown = 0x201;
-inline constexpr std::uint32_t TrayLButtonDblClk = 0x203;
-
-inline constexpr std::uint32_t TrayIconId = 100;
-inline constexpr std::uint32_t TrayCallbackMessage = 1025;  // WM_USER + 1
-
-inline constexpr std::uint32_t NIF_MESSAGE_FLAG = 1;
-inline constexpr std::uint32_t NIF_ICON_FLAG = 2;
-inline constexpr std::uint32_t NIF_TIP_FLAG = 4;
-
-// The tray record as the shell fills it; a backend copies it into the system's own.
-struct TNotifyIconData {
-  std::uint32_t cbSize = 88;  // the first version's size: a 64-byte tip
-  THandle hWnd = 0;
-  std::uint32_t uID = 0;
-  std::uint32_t uFlags = 0;
-  std::uint32_t uCallbackMessage = 0;
-  THandle hIcon = 0;
-  std::array<char, 64> szTip{};  // zero-terminated, at most 63 bytes of text
-};
-
-// Add fails for an icon the shell already has; Modify succeeds only for an icon it
-// has. Together they tell an icon that is still there from one that is gone.
-enum class TNotifyAction { Add, Modify, Delete };
 
 class ITray {
  public:
   virtual ~ITray() = default;
 
-  // True when the shell did what was asked.
-  virtual bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) = 0;
-  virtual TPoint CursorPos() const = 0;
-  // Brings the clock's window to the foreground so a click elsewhere closes the menu.
-  virtual void SetForegroundForm() = 0;
-  // The menu's captions, handed over before the icon is added, for a tray that shows
-  // the icon's menu itself (a status-notifier host); its choice arrives as
-  // OnMenuCommand too. A tray that only asks for PopupMenu ignores them.
+  // Puts the clock's icon, with the application's picture and `tip`, in the tray, or
+  // finds it there still (a tray built anew may have kept it). True when the tray has
+  // the icon afterwards; false when there is no tray to hold it (yet): a tray that turns
+  // up later is told as OnTrayAppeared.
+  virtual bool ShowTrayIcon(const std::string& tip) = 0;
+  // Takes the icon out of the tray.
+  virtual void RemoveTrayIcon() = 0;
+  // The menu's captions, handed over before the icon is shown, for a tray that shows the
+  // icon's menu itself (a status-notifier host); its choice arrives as OnMenuCommand
+  // too. A tray that only asks for PopupMenu ignores them.
   virtual void SetTrayMenu(const std::vector<std::string>& /*captions*/) {}
-  // Shows the menu at the screen point and returns when it has closed; the chosen
-  // item then arrives as a separate OnMenuCommand.
+  // Where the pointer is: the menu opens there.
+  virtual TPoint CursorPos() const = 0;
+  // Shows the menu at the screen point, in front, so that a click elsewhere closes it,
+  // and returns when it has closed; the chosen item then arrives as a separate
+  // OnMenuCommand.
   virtual void PopupMenu(const std::vector<std::string>& captions, TPoint at) = 0;
 };
 

@@ -33,17 +33,6 @@ std::string AboutText() {
          "To reach them, or to report a fault, please use the project's issue tracker.";
 }
 
-void SetTrayTip(TNotifyIconData& data, const std::string& title) {
-  const std::size_t room = data.szTip.size() - 1;
-  std::size_t n = std::min(title.size(), room);
-  // A byte 10xxxxxx continues a character: cutting just before it would split one.
-  if (n < title.size()) {
-    while (n > 0 && (static_cast<unsigned char>(title[n]) & 0xC0U) == 0x80U) --n;
-  }
-  data.szTip.fill('\0');
-  std::copy_n(title.begin(), n, data.szTip.begin());
-}
-
 TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
     : platform_(platform),
       time_(std::move(time)),
@@ -130,7 +119,7 @@ void TForm1::CreationSequence() {
   const double scale = platform_.FormScale();
   face_ = ClockFace(FaceClock(), device.ClientWidth, device.ClientHeight, scale);
 
-  platform_.MakeApplicationToolWindow();
+  platform_.KeepOffTaskbar();
   CutCircle(device, scale);
   AddTrayIcon();
 
@@ -174,29 +163,15 @@ void TForm1::FollowScale() {
 }
 
 void TForm1::AddTrayIcon() {
-  TrayIconData = TNotifyIconData{};
-  TrayIconData.cbSize = 88;
-  TrayIconData.hWnd = platform_.FormHandle();
-  TrayIconData.uID = TrayIconId;
-  TrayIconData.uFlags = NIF_MESSAGE_FLAG | NIF_ICON_FLAG | NIF_TIP_FLAG;
-  TrayIconData.uCallbackMessage = TrayCallbackMessage;
-  TrayIconData.hIcon = platform_.ApplicationIcon();
-  SetTrayTip(TrayIconData, platform_.ApplicationTitle());
-  tray_filled_ = true;
+  tray_wanted_ = true;
   platform_.SetTrayMenu(menu_captions_);
-  icon_shown_ = AddOrFindTrayIcon();
-}
-
-bool TForm1::AddOrFindTrayIcon() {
-  if (platform_.NotifyIcon(TNotifyAction::Add, TrayIconData)) return true;
-  // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
-  // comes when the display scale changes or a remote session connects, with every
-  // icon still in place. A modify succeeds only for an icon that is there.
-  return platform_.NotifyIcon(TNotifyAction::Modify, TrayIconData);
+  icon_shown_ = platform_.ShowTrayIcon(platform_.ApplicationTitle());
 }
 
 bool TForm1::EnsureTrayIcon() {
-  if (!icon_shown_ && tray_filled_ && !ending_) icon_shown_ = AddOrFindTrayIcon();
+  if (!icon_shown_ && tray_wanted_ && !ending_) {
+    icon_shown_ = platform_.ShowTrayIcon(platform_.ApplicationTitle());
+  }
   return icon_shown_;
 }
 
@@ -243,7 +218,7 @@ void TForm1::exit1Click() {
   // Set first: ProcessMessages may deliver a "TaskbarCreated" that must not bring the
   // icon back once it is gone.
   ending_ = true;
-  platform_.NotifyIcon(TNotifyAction::Delete, TrayIconData);
+  platform_.RemoveTrayIcon();
   icon_shown_ = false;
   platform_.ProcessMessages();
   platform_.Terminate();
@@ -278,7 +253,7 @@ void TForm1::Repaint(TLayer /*layer*/) {
 void TForm1::open1Click() {
   if (ending_) return;
   Show();
-  platform_.ShowApplicationWindow(SW_SHOWNORMAL_CMD);
+  platform_.ShowApplication();
 }
 
 void TForm1::HideToTray() {
@@ -289,7 +264,7 @@ void TForm1::HideToTray() {
     return;
   }
   platform_.HideForm();
-  platform_.ShowApplicationWindow(SW_HIDE_CMD);
+  platform_.HideApplication();
 }
 
 void TForm1::HandleColorClick() {
@@ -355,21 +330,22 @@ void TForm1::OnTimer() {
   Reported([this] { Timer1Timer(); });
 }
 
-void TForm1::OnTrayCallback(std::uint32_t /*wParam: one icon only*/, std::uint32_t lParam) {
+void TForm1::OnTrayClick() {
   RetryOwedTick();
   Reported([&] {
-    if (lParam != TrayLButtonDown && lParam != TrayLButtonDblClk) return;
     // While a box or dialog of the clock is open, a click on the icon is the user
     // looking for it. The menu or the clock would come above it (the clock is always
     // on top), and the menu could start a second dialog over the first.
     if (platform_.BringOpenDialogToFront()) return;
-    if (lParam == TrayLButtonDown) {
-      // Foreground first, or the menu would not close on a click elsewhere.
-      platform_.SetForegroundForm();
-      platform_.PopupMenu(menu_captions_, platform_.CursorPos());
-    } else if (lParam == TrayLButtonDblClk) {
-      open1Click();
-    }
+    platform_.PopupMenu(menu_captions_, platform_.CursorPos());
+  });
+}
+
+void TForm1::OnTrayDoubleClick() {
+  RetryOwedTick();
+  Reported([&] {
+    if (platform_.BringOpenDialogToFront()) return;
+    open1Click();
   });
 }
 
@@ -397,14 +373,24 @@ void TForm1::OnScaleChanged() {
   Reported([this] { FollowScale(); });
 }
 
-void TForm1::OnTaskbarCreated() {
+void TForm1::OnTrayAppeared() {
   RetryOwedTick();
   Reported([this] {
-    // A taskbar built anew has none of the old icons: add ours again, unless it is
+    // A taskbar built anew has none of the old icons: show ours again, unless it is
     // still there.
-    if (!tray_filled_ || ending_) return;
+    if (!tray_wanted_ || ending_) return;
     icon_shown_ = false;
     if (!EnsureTrayIcon() && !platform_.FormVisible()) open1Click();
+  });
+}
+
+void TForm1::OnTrayGone() {
+  RetryOwedTick();
+  Reported([this] {
+    if (!tray_wanted_ || ending_) return;
+    icon_shown_ = false;
+    // Nothing leads back to a hidden clock now: it comes back on the screen.
+    if (!platform_.FormVisible()) open1Click();
   });
 }
 

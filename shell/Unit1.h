@@ -29,10 +29,6 @@ unsigned NextTickDelayMs(TDateTime now);
 const char* VelmoraVersion();
 std::string AboutText();
 
-// Copies `title` into the 64-byte tip field: at most 63 bytes, never cutting a UTF-8
-// character in two, always zero-terminated.
-void SetTrayTip(TNotifyIconData& data, const std::string& title);
-
 class TForm1 final : public TFormEvents, private LayerRepaint {
  public:
   // Reads the embedded form description; throws EVelmoraError if it is malformed.
@@ -64,11 +60,13 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // ---- TFormEvents
   void OnPaint(TPaintTarget& target) noexcept override;
   void OnTimer() override;
-  void OnTrayCallback(std::uint32_t wParam, std::uint32_t lParam) override;
+  void OnTrayClick() override;
+  void OnTrayDoubleClick() override;
   void OnMenuCommand(int index) override;
   void OnClose() override;
   void OnMinimize() override;
-  void OnTaskbarCreated() override;
+  void OnTrayAppeared() override;
+  void OnTrayGone() override;
   void OnScaleChanged() override;
 
   ClockFace& Face() { return face_; }
@@ -78,7 +76,6 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // Exit or close has run: the loop is told to end, and nothing shows any more.
   bool Ending() const { return ending_; }
 
-  TNotifyIconData TrayIconData;
   TColorDialogState ColorDialog1;
   TOpenPictureDialogState OpenPictureDialog1;
 
@@ -106,9 +103,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // True when the second of `now` is the one the face shows already.
   bool SecondShown(TDateTime now) const;
   void AddTrayIcon();
-  // Adds the icon; true when it is in the tray afterwards, added now or already there.
-  bool AddOrFindTrayIcon();
-  // Adds the icon if it is not shown; true when it is shown.
+  // Shows the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();
   // Arms the timer for the next tick. A refusal leaves the tick owed and throws the
   // first time only.
@@ -130,7 +125,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   std::vector<std::string> menu_captions_;
   std::vector<Handler> menu_handlers_;
 
-  bool tray_filled_ = false;
+  bool tray_wanted_ = false;  // the creation sequence has put the icon up once
   bool icon_shown_ = false;
   bool minimize_hooked_ = false;
   bool placed_ = false;

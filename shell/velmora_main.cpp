@@ -31,7 +31,7 @@ int VelmoraMain(IPlatform& platform, const TShellOptions& options) {
   // then placed when it is first shown from there. Ended during the creation (Exit
   // while its error box was open), the loop only takes the quit request.
   if (!form->Ending()) {
-    if (platform.StartupShowCommand() == SW_SHOWMINNOACTIVE_CMD) {
+    if (platform.StartsMinimised()) {
       platform.MinimizeApplication();
     } else {
       form->Show();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/application.h"
+#include "platform/form_events.h"
 #include "platform/qt/icon_file.h"
 
 namespace velmora::qt {
@@ -25,8 +25,8 @@ void TQtApplication::SetTitle(const std::string& title) {
   QGuiApplication::setApplicationDisplayName(QString::fromStdString(title));
 }
 
-void TQtApplication::Show(int showCommand) {
-  if (showCommand == SW_SHOWNORMAL_CMD) minimized_ = false;
+void TQtApplication::Show() {
+  minimized_ = false;
 }
 
 void TQtApplication::Minimize() {

@@ -24,9 +24,9 @@ class TQtApplication {
   const std::string& Title() const { return title_; }
   // The program's icon, for the tray and the clock window.
   const QIcon& Icon() const { return *icon_; }
-  // There is no application window; showing it normal ends the minimised state, so
-  // the next minimise is reported again.
-  void Show(int showCommand);
+  // There is no application window; showing it ends the minimised state, so the next
+  // minimise is reported again.
+  void Show();
   // Already minimised (or hidden in the tray): nothing, and no event, as on Windows.
   void Minimize();
   void RunMessageLoop();

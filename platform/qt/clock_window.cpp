@@ -190,10 +190,8 @@ TQtClockWindow::TQtClockWindow(TEventRoute& route, TQtApplication& application, 
     : route_(route), application_(application), tray_(tray), tick_(std::make_unique<QTimer>()) {
   tick_->setSingleShot(true);
   tick_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(tick_.get(), &QTimer::timeout, [this] {
-    route_.Deliver([](TFormEvents& events) { events.OnTimer(); });
-    tray_.CheckStillThere();
-  });
+  QObject::connect(tick_.get(), &QTimer::timeout,
+                   [this] { route_.Deliver([](TFormEvents& events) { events.OnTimer(); }); });
 }
 
 TQtClockWindow::~TQtClockWindow() {
@@ -291,10 +289,6 @@ void TQtClockWindow::KeepWindowsOnScreens() {
 
 QWidget* TQtClockWindow::Widget() const {
   return form_.get();
-}
-
-THandle TQtClockWindow::Handle() const {
-  return form_ ? static_cast<THandle>(form_->winId()) : 0;
 }
 
 TFormSize TQtClockWindow::Size() const {
@@ -418,7 +412,7 @@ void TQtClockWindow::RightPressed() {
   // Without a tray the face itself is the way to the menu; with one, the face keeps
   // to its one job (a press moves it).
   if (tray_.Shown() || route_.Events() == nullptr) return;
-  tray_.QueueCallback(TrayLButtonDown);
+  tray_.QueueClick();
 }
 
 void TQtClockWindow::CloseRequested() {

@@ -34,7 +34,6 @@ class TQtClockWindow {
   void Create(const std::string& caption, int left, int top, int clientWidth, int clientHeight);
   // The window, for the boxes and dialogs to belong to; null before Create.
   QWidget* Widget() const;
-  THandle Handle() const;
   TFormSize Size() const;
   // The size in device pixels, as Qt's backing store rounds it.
   TFormSize DeviceSize() const;

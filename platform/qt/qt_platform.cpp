@@ -16,11 +16,6 @@ TQtPlatform::~TQtPlatform() {
   tray_.Stop();
 }
 
-THandle TQtPlatform::ApplicationIcon() const {
-  // The shell passes the icon back in the tray record only; this backend uses its own.
-  return reinterpret_cast<THandle>(&application_.Icon());
-}
-
 void TQtPlatform::Terminate() {
   tray_.Stop();
   application_.Terminate();

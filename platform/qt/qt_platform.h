@@ -27,10 +27,10 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: application object
   void SetApplicationTitle(const std::string& title) override { application_.SetTitle(title); }
   std::string ApplicationTitle() const override { return application_.Title(); }
-  THandle ApplicationIcon() const override;
-  void MakeApplicationToolWindow() override {}  // the clock window is a tool window itself
-  void ShowApplicationWindow(int showCommand) override { application_.Show(showCommand); }
-  int StartupShowCommand() const override { return SW_SHOWNORMAL_CMD; }
+  void KeepOffTaskbar() override {}  // the clock window keeps itself off the taskbar
+  void ShowApplication() override { application_.Show(); }
+  void HideApplication() override {}
+  bool StartsMinimised() const override { return false; }
   void MinimizeApplication() override { application_.Minimize(); }
   void RunMessageLoop() override { application_.RunMessageLoop(); }
   void ProcessMessages() override { application_.ProcessMessages(); }
@@ -42,7 +42,6 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: the clock window and its timer
   void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                   int clientWidth, int clientHeight) override;
-  THandle FormHandle() const override { return clock_window_.Handle(); }
   TFormSize FormSize() const override { return clock_window_.Size(); }
   TFormSize FormDeviceSize() const override { return clock_window_.DeviceSize(); }
   double FormScale() const override { return clock_window_.Scale(); }
@@ -58,11 +57,9 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   void ArmTimer(unsigned delayMs) override { clock_window_.ArmTimer(delayMs); }
 
   // ---- IPlatform: tray and menu
-  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) override {
-    return tray_.NotifyIcon(action, data);
-  }
+  bool ShowTrayIcon(const std::string& tip) override { return tray_.Show(tip); }
+  void RemoveTrayIcon() override { tray_.Remove(); }
   TPoint CursorPos() const override { return tray_.CursorPos(); }
-  void SetForegroundForm() override {}  // a Qt menu grabs the pointer: no focus to take
   void SetTrayMenu(const std::vector<std::string>& captions) override { tray_.SetMenu(captions); }
   void PopupMenu(const std::vector<std::string>& captions, TPoint at) override {
     tray_.PopupMenu(captions, at);

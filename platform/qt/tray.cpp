@@ -123,40 +123,31 @@ void TQtTray::Watch() {
   });
 }
 
-void TQtTray::CheckStillThere() {
-  if (kind_ != TKind::XEmbed || !present_ || stopped_) return;
-  if (++ticks_since_check_ < kTrayCheckTicks) return;
-  ticks_since_check_ = 0;
-  if (!XEmbedTrayOwned()) Gone();
-}
-
 void TQtTray::Gone() {
   if (!present_ || stopped_) return;
   present_ = false;
+  xembed_watch_.reset();
   // Qt's icon would wait on a bus name or a window nobody shows; it is made visible
-  // again when a tray comes back.
+  // again when a tray comes back, which the poll waits for.
   if (tray_) tray_->hide();
-  // As after a new taskbar on Windows: the shell tries to add its icon, finds no tray,
-  // and brings a hidden clock back; the poll then waits for a tray.
-  route_.Deliver([](TFormEvents& events) { events.OnTaskbarCreated(); });
+  poll_->start();
+  route_.Deliver([](TFormEvents& events) { events.OnTrayGone(); });
 }
 
 void TQtTray::LookForTray() {
   if (stopped_ || TrayNow() == TKind::None) return;
   poll_->stop();
-  // The shell adds its icon again, as after a new taskbar on Windows.
-  route_.Deliver([](TFormEvents& events) { events.OnTaskbarCreated(); });
+  route_.Deliver([](TFormEvents& events) { events.OnTrayAppeared(); });
 }
 
-bool TQtTray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
-  if (action == TNotifyAction::Delete) {
-    poll_->stop();
-    present_ = false;
-    if (tray_) tray_->hide();
-    return true;
-  }
-  // As on Windows, a modify succeeds only for an icon that is there.
-  if (action == TNotifyAction::Modify) return Shown();
+void TQtTray::Remove() {
+  poll_->stop();
+  present_ = false;
+  xembed_watch_.reset();
+  if (tray_) tray_->hide();
+}
+
+bool TQtTray::Show(const std::string& tip) {
   Watch();
   const TKind kind = TrayNow();
   if (kind == TKind::None) {
@@ -166,8 +157,7 @@ bool TQtTray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
     if (!stopped_) poll_->start();
     return false;
   }
-  const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
-  tip_.assign(data.szTip.begin(), end);
+  tip_ = tip;
   if (!tray_) {
     // Trap: Qt 6 decides once per process, when it first looks, whether its icons go
     // to a status-notifier host (QSystemTrayIcon::isSystemTrayAvailable() looks too).
@@ -186,7 +176,8 @@ bool TQtTray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
   if (menu_) tray_->setContextMenu(menu_.get());
   tray_->show();
   present_ = true;
-  ticks_since_check_ = 0;
+  // An XEmbed tray that goes away tells nobody: its manager window's end is watched.
+  if (kind_ == TKind::XEmbed) xembed_watch_ = WatchXEmbedTray(poll_.get(), [this] { Gone(); });
   return true;
 }
 
@@ -201,7 +192,7 @@ void TQtTray::Activated(int reason) {
       break;
     case QSystemTrayIcon::Context:
       // An XEmbed tray icon has already popped the context menu up itself.
-      if (!menu_ || !menu_->isVisible()) QueueCallback(TrayLButtonDown);
+      if (!menu_ || !menu_->isVisible()) QueueClick();
       break;
     case QSystemTrayIcon::DoubleClick:
       SecondPress(QCursor::pos());
@@ -223,7 +214,7 @@ void TQtTray::FirstPress(QPoint at) {
   popup_pending_ = true;
   QTimer::singleShot(0, poll_.get(), [this] {
     if (!std::exchange(popup_pending_, false) || stopped_) return;
-    route_.Deliver([](TFormEvents& events) { events.OnTrayCallback(TrayIconId, TrayLButtonDown); });
+    route_.Deliver([](TFormEvents& events) { events.OnTrayClick(); });
   });
 }
 
@@ -239,7 +230,7 @@ bool TQtTray::SecondPress(QPoint at) {
   // clock comes.
   popup_pending_ = false;
   if (menu_ && menu_->isVisible()) menu_->hide();
-  QueueCallback(TrayLButtonDblClk);
+  QueueDoubleClick();
   return true;
 }
 
@@ -252,10 +243,15 @@ void TQtTray::HostMenuShown() {
   first_press_at_ = QCursor::pos();
 }
 
-void TQtTray::QueueCallback(std::uint32_t code) {
-  QTimer::singleShot(0, poll_.get(), [this, code] {
-    if (stopped_) return;
-    route_.Deliver([code](TFormEvents& events) { events.OnTrayCallback(TrayIconId, code); });
+void TQtTray::QueueClick() {
+  QTimer::singleShot(0, poll_.get(), [this] {
+    if (!stopped_) route_.Deliver([](TFormEvents& events) { events.OnTrayClick(); });
+  });
+}
+
+void TQtTray::QueueDoubleClick() {
+  QTimer::singleShot(0, poll_.get(), [this] {
+    if (!stopped_) route_.Deliver([](TFormEvents& events) { events.OnTrayDoubleClick(); });
   });
 }
 

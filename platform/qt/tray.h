@@ -1,6 +1,5 @@
 // The tray icon and its menu on Qt. Where no tray is there (yet), or the tray goes
-// away, the icon is asked for again when one turns up; the shell then adds it as
-// after a new taskbar.
+// away, the clock is told when one turns up, and shows its icon again.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "platform/qt/event_route.h"
 #include "platform/tray.h"
 
+class QAbstractNativeEventFilter;
 class QDBusServiceWatcher;
 class QIcon;
 class QMenu;
@@ -27,8 +27,6 @@ class TMenuPressFilter;
 
 // How often the clock looks for a tray while it has none to put its icon in.
 inline constexpr int kTrayPollMs = 3000;
-// Every how many ticks the clock looks whether its XEmbed tray is still there.
-inline constexpr int kTrayCheckTicks = 3;
 
 class TQtTray {
  public:
@@ -37,21 +35,22 @@ class TQtTray {
   TQtTray(const TQtTray&) = delete;
   TQtTray& operator=(const TQtTray&) = delete;
 
-  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data);
+  // Shows the icon with `tip` in the tray there is: true when a tray holds it now.
+  bool Show(const std::string& tip);
+  void Remove();
   TPoint CursorPos() const;
   void SetMenu(const std::vector<std::string>& captions);
   void PopupMenu(const std::vector<std::string>& captions, TPoint at);
   // True while the icon is in a tray that is there.
   bool Shown() const;
-  // Called at every tick: an XEmbed tray that goes away tells nobody, so the tick
-  // looks every few seconds (no wake-up of its own).
-  void CheckStillThere();
   // A press on the icon, or one that closes the menu a press on it opened: true when
   // it is the second press of a double click, which closes that menu and shows the
   // clock.
   bool SecondPress(QPoint at);
-  // Reports a click on the icon, as the tray itself would, from the event loop.
-  void QueueCallback(std::uint32_t code);
+  // Reports a click or a double click on the icon, as the tray itself would, from the
+  // event loop.
+  void QueueClick();
+  void QueueDoubleClick();
   // The program is ending: no more clicks, polls or menu commands reach the shell.
   void Stop();
 
@@ -72,13 +71,13 @@ class TQtTray {
   const TOpenDialog& open_dialog_;
   std::unique_ptr<QTimer> poll_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
+  std::unique_ptr<QAbstractNativeEventFilter> xembed_watch_;  // the XEmbed tray's end
   std::unique_ptr<TMenuPressFilter> press_filter_;
   std::unique_ptr<QMenu> menu_;  // before the icon, which shows it: the icon goes first
   std::vector<std::string> menu_captions_;
   std::unique_ptr<QSystemTrayIcon> tray_;
-  TKind kind_ = TKind::None;  // the protocol Qt chose for the icon
-  bool present_ = false;      // the icon is in a tray that is there
-  int ticks_since_check_ = 0;
+  TKind kind_ = TKind::None;   // the protocol Qt chose for the icon
+  bool present_ = false;       // the icon is in a tray that is there
   QElapsedTimer first_press_;  // the first press of a possible double click on the icon
   QPoint first_press_at_;
   QElapsedTimer after_double_;  // the double click just handled

@@ -1,6 +1,7 @@
 #include "platform/qt/x11_window_state.h"
 
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #if defined(VELMORA_HAVE_XCB)
@@ -191,17 +193,70 @@ void RoomForFacesInFlight() {
   (void)setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kWanted, sizeof kWanted);
 }
 
-bool XEmbedTrayOwned() {
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) return false;
-  xcb_connection_t* c = x11->connection();
+namespace {
+
+// The window that owns the XEmbed tray selection, or none.
+xcb_window_t XEmbedTrayOwner(xcb_connection_t* c) {
   // Screen 0: one X screen spans every monitor on today's displays (RandR), and it is
   // the one Qt's windows are on.
   const xcb_atom_t selection = InternAtom(c, "_NET_SYSTEM_TRAY_S0");
-  if (selection == XCB_ATOM_NONE) return false;
+  if (selection == XCB_ATOM_NONE) return XCB_WINDOW_NONE;
   const XcbReply<xcb_get_selection_owner_reply_t> reply(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
-  return reply && reply->owner != XCB_WINDOW_NONE;
+  return reply ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+class TTrayEndFilter final : public QAbstractNativeEventFilter {
+ public:
+  TTrayEndFilter(xcb_window_t manager, QObject* context, std::function<void()> gone)
+      : manager_(manager), context_(context), gone_(std::move(gone)) {}
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* /*result*/) override {
+    if (eventType != "xcb_generic_event_t" || manager_ == XCB_WINDOW_NONE) return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_DESTROY_NOTIFY) return false;
+    if (reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window != manager_) {
+      return false;
+    }
+    Ended();
+    return false;
+  }
+
+  // Told later, from the loop: the tray may take the filter down with it.
+  void Ended() {
+    manager_ = XCB_WINDOW_NONE;
+    QTimer::singleShot(0, context_, gone_);
+  }
+
+ private:
+  xcb_window_t manager_;
+  QObject* context_;
+  std::function<void()> gone_;
+};
+
+}  // namespace
+
+bool XEmbedTrayOwned() {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x11 != nullptr && XEmbedTrayOwner(x11->connection()) != XCB_WINDOW_NONE;
+}
+
+std::unique_ptr<QAbstractNativeEventFilter> WatchXEmbedTray(QObject* context,
+                                                            std::function<void()> gone) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return nullptr;
+  xcb_connection_t* c = x11->connection();
+  const xcb_window_t manager = XEmbedTrayOwner(c);
+  if (manager == XCB_WINDOW_NONE) return nullptr;
+  auto filter = std::make_unique<TTrayEndFilter>(manager, context, std::move(gone));
+  qApp->installNativeEventFilter(filter.get());
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, manager, XCB_CW_EVENT_MASK, &mask);
+  // Trap: a manager that ended between the look above and the request never sends its
+  // end (the request fails on a window that is no more): asked again after it, an owner
+  // that is no longer that window is an end already.
+  if (XEmbedTrayOwner(c) != manager) filter->Ended();
+  return filter;
 }
 
 #else
@@ -217,6 +272,10 @@ void RequestActivation(QWidget& /*widget*/) {}
 void RoomForFacesInFlight() {}
 bool XEmbedTrayOwned() {
   return false;
+}
+std::unique_ptr<QAbstractNativeEventFilter> WatchXEmbedTray(QObject* /*context*/,
+                                                            std::function<void()> /*gone*/) {
+  return nullptr;
 }
 
 #endif

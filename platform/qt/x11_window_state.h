@@ -6,7 +6,10 @@
 #pragma once
 
 #include <QAbstractNativeEventFilter>
+#include <QObject>
+
 #include <QPoint>
+#include <functional>
 
 #include <memory>
 #include <vector>
@@ -62,5 +65,15 @@ void RoomForFacesInFlight();
 // fixes for the whole process whether Qt uses a status-notifier host, so a panel that
 // registers one later would never get the icon.
 bool XEmbedTrayOwned();
+
+// Calls `gone` once, from the event loop (dropped if `context` is gone by then), when
+// the XEmbed tray that owns the selection now ends (its manager window is destroyed),
+// for as long as the returned filter lives.
+// A tray says nothing when it goes; the manager window's end is the sign the XEmbed
+// protocol gives, and watching it costs no wake-up. Qt has no API for it: the filter
+// asks for the window's structure events on Qt's own connection. Null off X11, or when
+// no XEmbed tray is there (then `gone` is never called).
+std::unique_ptr<QAbstractNativeEventFilter> WatchXEmbedTray(QObject* context,
+                                                            std::function<void()> gone);
 
 }  // namespace velmora::qt

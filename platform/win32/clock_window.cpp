@@ -249,21 +249,22 @@ void TWin32ClockWindow::RetryArm() {
   tick_.Armed(now, *delay);
 }
 
-void TWin32ClockWindow::SetForeground() {
-  SetForegroundWindow(form_);
-}
-
 LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (events_ != nullptr && tray_.IsTaskbarCreated(msg)) {
-    events_->OnTaskbarCreated();
+    events_->OnTrayAppeared();
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
   switch (msg) {
     case kTrayCallbackMessage:
       if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam), hwnd)) return 0;
-      if (events_ != nullptr) {
-        events_->OnTrayCallback(static_cast<std::uint32_t>(wParam),
-                                static_cast<std::uint32_t>(lParam));
+      // One icon only: wParam, its identifier, is not looked at.
+      if (const auto notice = TrayNoticeOf(static_cast<std::uint32_t>(lParam));
+          notice && events_ != nullptr) {
+        if (*notice == TTrayNotice::Click) {
+          events_->OnTrayClick();
+        } else {
+          events_->OnTrayDoubleClick();
+        }
       }
       return 0;
     case WM_NCHITTEST: {

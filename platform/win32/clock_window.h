@@ -51,7 +51,6 @@ class TWin32ClockWindow {
   TColor Color() const;
   void Repaint();
   void Invalidate();
-  void SetForeground();
   void ArmTimer(unsigned delayMs);
 
   // The window's procedure, reached through the routing wrapper.

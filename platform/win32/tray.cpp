@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/win32/handle_cast.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/text.h"
 #include "platform/win32/tray_double_click.h"
@@ -17,25 +16,37 @@ TWin32Tray::TWin32Tray() {
   taskbar_created_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 
-bool TWin32Tray::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
-  // The shell fills the first version of the record (cbSize 88: a 64-byte tip). The
-  // wide record's first version is NOTIFYICONDATAW_V1_SIZE, and only its fields are
-  // set here; the tip text is converted from UTF-8 so it shows on any code page.
-  NOTIFYICONDATAW nid{};
-  nid.cbSize = NOTIFYICONDATAW_V1_SIZE;
-  nid.hWnd = AsHwnd(data.hWnd);
-  nid.uID = data.uID;
-  nid.uFlags = data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
-  nid.uCallbackMessage = data.uCallbackMessage;
-  nid.hIcon = reinterpret_cast<HICON>(data.hIcon);
-  const auto end = std::find(data.szTip.begin(), data.szTip.end(), '\0');
-  std::wstring tip = Utf8ToWide(std::string(data.szTip.begin(), end));
-  tip.resize(std::min<std::size_t>(tip.size(), 63));
-  std::copy(tip.begin(), tip.end(), nid.szTip);
-  const DWORD message = action == TNotifyAction::Add      ? NIM_ADD
-                        : action == TNotifyAction::Modify ? NIM_MODIFY
-                                                          : NIM_DELETE;
-  return Shell_NotifyIconW(message, &nid) != FALSE;
+void TWin32Tray::SetOwner(HWND owner, HICON icon) {
+  owner_ = owner;
+  icon_ = icon;
+}
+
+bool TWin32Tray::Notify(DWORD message) {
+  return Shell_NotifyIconW(message, &TrayIconData) != FALSE;
+}
+
+bool TWin32Tray::Show(const std::string& tip) {
+  // The first version of the record (NOTIFYICONDATAW_V1_SIZE: a 64-character tip), and
+  // only its fields; the tip is converted from UTF-8 so it shows on any code page.
+  TrayIconData = NOTIFYICONDATAW{};
+  TrayIconData.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  TrayIconData.hWnd = owner_;
+  TrayIconData.uID = TrayIconId;
+  TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  TrayIconData.uCallbackMessage = kTrayCallbackMessage;
+  TrayIconData.hIcon = icon_;
+  std::wstring wide = Utf8ToWide(TrayTipText(tip));
+  wide.resize(std::min<std::size_t>(wide.size(), TrayTipBytes - 1));
+  std::copy(wide.begin(), wide.end(), TrayIconData.szTip);
+  if (Notify(NIM_ADD)) return true;
+  // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
+  // comes when the display scale changes or a remote session connects, with every
+  // icon still in place. A modify succeeds only for an icon that is there.
+  return Notify(NIM_MODIFY);
+}
+
+void TWin32Tray::Remove() {
+  if (TrayIconData.cbSize != 0) Notify(NIM_DELETE);
 }
 
 TPoint TWin32Tray::CursorPos() const {
@@ -84,7 +95,10 @@ bool WaitOutDoubleClick(const TTrayDoubleClick& watch, DWORD opened) {
 
 }  // namespace
 
-void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions, TPoint at) {
+void TWin32Tray::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
+  HWND owner = owner_;
+  // Foreground first, or the menu would not close on a click elsewhere.
+  SetForegroundWindow(owner);
   const TOwnedMenu menu(CreatePopupMenu());
   if (!menu) return;
   for (std::size_t i = 0; i < captions.size(); ++i) {
@@ -120,7 +134,7 @@ void TWin32Tray::PopupMenu(HWND owner, const std::vector<std::string>& captions,
   // next time the menu opens from the tray it may close at once.
   PostMessageW(owner, WM_NULL, 0, 0);
   // The notification the menu's loop kept from the shell, handled as the shell's own.
-  if (double_clicked) PostMessageW(owner, kTrayCallbackMessage, TrayIconId, WM_LBUTTONDBLCLK);
+  if (double_clicked) PostMessageW(owner, kTrayCallbackMessage, TrayIconId, TrayLButtonDblClk);
 }
 
 std::optional<int> TWin32Tray::MenuItem(WPARAM wParam, LPARAM lParam) const {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/tray.h"
+#include "core/types.h"
+#include "platform/win32/tray_record.h"
 
 namespace velmora::win32 {
 
@@ -19,10 +20,16 @@ class TWin32Tray {
  public:
   TWin32Tray();
 
-  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data);
+  // The window the icon's notices go to, and the icon's picture (the small one: the
+  // notification area shows small icons, and handed the large image the shell would
+  // shrink it to a blur instead of using the image drawn for that size).
+  void SetOwner(HWND owner, HICON icon);
+  // Adds the icon with `tip`, or finds it there: true when the shell has it afterwards.
+  bool Show(const std::string& tip);
+  void Remove();
   TPoint CursorPos() const;
-  // The menu's commands go to `owner` as WM_COMMAND.
-  void PopupMenu(HWND owner, const std::vector<std::string>& captions, TPoint at);
+  // The menu's commands go to the owner as WM_COMMAND.
+  void PopupMenu(const std::vector<std::string>& captions, TPoint at);
 
   // True for the message the desktop shell sends when it builds a new taskbar.
   bool IsTaskbarCreated(UINT msg) const { return taskbar_created_ != 0 && msg == taskbar_created_; }
@@ -30,8 +37,14 @@ class TWin32Tray {
   std::optional<int> MenuItem(WPARAM wParam, LPARAM lParam) const;
 
  private:
+  bool Notify(DWORD message);
+
   UINT taskbar_created_ = 0;
   int menu_items_ = 0;
+  HWND owner_ = nullptr;
+  HICON icon_ = nullptr;
+  // The record the shell knows the icon by: the first version's fields only.
+  NOTIFYICONDATAW TrayIconData{};
 };
 
 }  // namespace velmora::win32

@@ -1,7 +1,5 @@
 #include "platform/win32/win32_platform.h"
 
-#include "platform/win32/handle_cast.h"
-
 namespace velmora::win32 {
 
 TWin32Platform::TWin32Platform()
@@ -16,22 +14,12 @@ TWin32Platform::~TWin32Platform() {
   application_.SetEvents(nullptr);
 }
 
-THandle TWin32Platform::ApplicationIcon() const {
-  // The tray is the one taker of the application's icon, and the notification area
-  // shows small icons: handed the large image, the shell would shrink it to a blur
-  // instead of using the image drawn for that size.
-  const HICON small = application_.SmallIcon();
-  return AsHandle(small != nullptr ? small : application_.Icon());
-}
-
 void TWin32Platform::CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                                 int clientWidth, int clientHeight) {
   application_.SetEvents(&events);
   clock_window_.Create(events, caption, left, top, clientWidth, clientHeight);
-}
-
-THandle TWin32Platform::FormHandle() const {
-  return AsHandle(clock_window_.Handle());
+  const HICON small = application_.SmallIcon();
+  tray_.SetOwner(clock_window_.Handle(), small != nullptr ? small : application_.Icon());
 }
 
 TPoint TWin32Platform::VirtualDesktopSize() const {

@@ -26,10 +26,12 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: application object
   void SetApplicationTitle(const std::string& title) override { application_.SetTitle(title); }
   std::string ApplicationTitle() const override { return application_.Title(); }
-  THandle ApplicationIcon() const override;
-  void MakeApplicationToolWindow() override { application_.MakeToolWindow(); }
-  void ShowApplicationWindow(int showCommand) override { application_.Show(showCommand); }
-  int StartupShowCommand() const override { return application_.StartupShowCommand(); }
+  void KeepOffTaskbar() override { application_.MakeToolWindow(); }
+  void ShowApplication() override { application_.Show(SW_SHOWNORMAL); }
+  void HideApplication() override { application_.Show(SW_HIDE); }
+  bool StartsMinimised() const override {
+    return application_.StartupShowCommand() == SW_SHOWMINNOACTIVE;
+  }
   void MinimizeApplication() override { application_.Minimize(); }
   void RunMessageLoop() override { application_.RunMessageLoop(); }
   void ProcessMessages() override { application_.ProcessMessages(); }
@@ -42,7 +44,6 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   // ---- IPlatform: the clock window
   void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                   int clientWidth, int clientHeight) override;
-  THandle FormHandle() const override;
   TFormSize FormSize() const override { return clock_window_.Size(); }
   // Aware of each monitor's scale, the window's coordinates are device pixels.
   TFormSize FormDeviceSize() const override { return clock_window_.Size(); }
@@ -60,13 +61,11 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   void ArmTimer(unsigned delayMs) override { clock_window_.ArmTimer(delayMs); }
 
   // ---- IPlatform: tray and menu
-  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) override {
-    return tray_.NotifyIcon(action, data);
-  }
+  bool ShowTrayIcon(const std::string& tip) override { return tray_.Show(tip); }
+  void RemoveTrayIcon() override { tray_.Remove(); }
   TPoint CursorPos() const override { return tray_.CursorPos(); }
-  void SetForegroundForm() override { clock_window_.SetForeground(); }
   void PopupMenu(const std::vector<std::string>& captions, TPoint at) override {
-    tray_.PopupMenu(clock_window_.Handle(), captions, at);
+    tray_.PopupMenu(captions, at);
   }
 
   // ---- IPlatform: boxes and dialogs

@@ -88,23 +88,24 @@ void FakePlatform::SetApplicationTitle(const std::string& title) {
   Title = title;
 }
 
-void FakePlatform::MakeApplicationToolWindow() {
-  Calls.push_back("MakeApplicationToolWindow");
+void FakePlatform::KeepOffTaskbar() {
+  Calls.push_back("KeepOffTaskbar");
 }
 
-void FakePlatform::ShowApplicationWindow(int showCommand) {
-  Calls.push_back("ShowApplicationWindow(" + std::to_string(showCommand) + ")");
-  if (showCommand == SW_SHOWNORMAL_CMD) {
-    AppWindowShown = true;
-    AppMinimized = false;
-    // Restored, the owner brings back the windows its minimising hid.
-    if (std::exchange(FormHiddenByOwner, false)) {
-      FormShown = true;
-      Paint();
-    }
-  } else if (showCommand == SW_HIDE_CMD) {
-    AppWindowShown = false;
+void FakePlatform::ShowApplication() {
+  Calls.push_back("ShowApplication");
+  AppShown = true;
+  AppMinimized = false;
+  // Restored, the owner brings back the windows its minimising hid.
+  if (std::exchange(FormHiddenByOwner, false)) {
+    FormShown = true;
+    Paint();
   }
+}
+
+void FakePlatform::HideApplication() {
+  Calls.push_back("HideApplication");
+  AppShown = false;
 }
 
 void FakePlatform::MinimizeApplication() {
@@ -200,35 +201,24 @@ void FakePlatform::ArmTimer(unsigned delayMs) {
   TimerArmed = true;
 }
 
-bool FakePlatform::NotifyIcon(TNotifyAction action, const TNotifyIconData& data) {
-  NotifyRecords.push_back(data);
-  // As the shell does: one icon per window and id, so a second add is refused, and a
-  // modify or delete needs the icon to be there.
-  switch (action) {
-    case TNotifyAction::Add:
-      Calls.push_back("NotifyIcon(Add)");
-      if (!NotifyAddSucceeds || IconShown) return false;
-      IconShown = true;
-      return true;
-    case TNotifyAction::Modify:
-      Calls.push_back("NotifyIcon(Modify)");
-      return IconShown;
-    case TNotifyAction::Delete:
-      Calls.push_back("NotifyIcon(Delete)");
-      break;
-  }
-  const bool was_shown = IconShown;
-  IconShown = false;
-  return was_shown;
+bool FakePlatform::ShowTrayIcon(const std::string& tip) {
+  Calls.push_back("ShowTrayIcon");
+  TrayTips.push_back(tip);
+  // Shown, or found still there, wherever a tray is.
+  IconShown = TrayThere;
+  return IconShown;
 }
 
-void FakePlatform::SetForegroundForm() {
-  Calls.push_back("SetForegroundForm");
-  if (ModalDepth > 0) ClockAboveDialog = true;
+void FakePlatform::RemoveTrayIcon() {
+  Calls.push_back("RemoveTrayIcon");
+  IconShown = false;
 }
 
 void FakePlatform::PopupMenu(const std::vector<std::string>& captions, TPoint at) {
   Calls.push_back("PopupMenu(" + std::to_string(at.X) + "," + std::to_string(at.Y) + ")");
+  // The menu comes to the foreground to close on a click elsewhere: over an open box or
+  // dialog, since the clock is always on top.
+  if (ModalDepth > 0) ClockAboveDialog = true;
   Menus.push_back(captions);
 }
 

@@ -19,14 +19,11 @@ namespace velmora::testing {
 // The window's own background colour, as the fake answers it.
 inline constexpr TColor FakeBtnFace = 0xF0F0F0;
 
-inline constexpr THandle FakeFormHandle = 0x1234;
-inline constexpr THandle FakeApplicationIcon = 0x9ABC;
-
 class FakePlatform final : public IPlatform {
  public:
   // ---- answers
   bool OtherInstanceRuns = false;
-  int StartupShow = SW_SHOWNORMAL_CMD;
+  bool StartMinimised = false;         // started to run minimised
   TFormSize Size{129, 139, 123, 117};  // 3-pixel frame, 16-pixel small caption
   // The display scale of the window's monitor.
   double Scale = 1.0;
@@ -35,7 +32,7 @@ class FakePlatform final : public IPlatform {
   std::optional<TFormSize> DeviceSize;
   TPoint Desktop{1920, 1080};
   TPoint Cursor{1700, 1050};
-  bool NotifyAddSucceeds = true;          // false: no notification area, every add refused
+  bool TrayThere = true;                  // false: no tray (yet) to show the icon in
   bool TimerFails = false;                // the system gives no timer: ArmTimer throws
   std::optional<TColor> ColorAnswer;      // nullopt: the user cancels
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels
@@ -55,7 +52,7 @@ class FakePlatform final : public IPlatform {
 
   // ---- records
   std::vector<std::string> Calls;
-  std::vector<TNotifyIconData> NotifyRecords;
+  std::vector<std::string> TrayTips;  // the tip of each showing of the icon
   std::vector<unsigned> TimerDelays;  // each arm that took
   int TimerRefusals = 0;
   std::vector<std::string> ErrorBoxes;
@@ -75,7 +72,7 @@ class FakePlatform final : public IPlatform {
   TPoint Position{};
   bool FormShown = false;
   bool AppMinimized = false;
-  bool AppWindowShown = false;
+  bool AppShown = false;
   bool FormHiddenByOwner = false;  // hidden with the minimised application window
   bool IconShown = false;
   bool TimerArmed = false;
@@ -112,10 +109,10 @@ class FakePlatform final : public IPlatform {
   // ---- IPlatform
   void SetApplicationTitle(const std::string& title) override;
   std::string ApplicationTitle() const override { return Title; }
-  THandle ApplicationIcon() const override { return FakeApplicationIcon; }
-  void MakeApplicationToolWindow() override;
-  void ShowApplicationWindow(int showCommand) override;
-  int StartupShowCommand() const override { return StartupShow; }
+  void KeepOffTaskbar() override;
+  void ShowApplication() override;
+  void HideApplication() override;
+  bool StartsMinimised() const override { return StartMinimised; }
   void MinimizeApplication() override;
   void RunMessageLoop() override;
   void ProcessMessages() override;
@@ -123,7 +120,6 @@ class FakePlatform final : public IPlatform {
   bool AnotherInstanceRunning(const std::string& name) override;
   void CreateForm(TFormEvents& events, const std::string& caption, int left, int top,
                   int clientWidth, int clientHeight) override;
-  THandle FormHandle() const override { return FakeFormHandle; }
   TFormSize FormSize() const override { return Size; }
   TFormSize FormDeviceSize() const override { return DeviceSize.value_or(Size); }
   double FormScale() const override { return Scale; }
@@ -137,9 +133,9 @@ class FakePlatform final : public IPlatform {
   void InvalidateForm() override;
   TPoint VirtualDesktopSize() const override { return Desktop; }
   void ArmTimer(unsigned delayMs) override;
-  bool NotifyIcon(TNotifyAction action, const TNotifyIconData& data) override;
+  bool ShowTrayIcon(const std::string& tip) override;
+  void RemoveTrayIcon() override;
   TPoint CursorPos() const override { return Cursor; }
-  void SetForegroundForm() override;
   void SetTrayMenu(const std::vector<std::string>& captions) override {
     TrayMenu = captions;
     IconShownWhenTrayMenuSet = IconShown;

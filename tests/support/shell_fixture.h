@@ -25,7 +25,7 @@ class ShellTest : public ::testing::Test {
     form->Show();
     fake.Calls.clear();
     fake.ErrorBoxes.clear();
-    fake.NotifyRecords.clear();
+    fake.TrayTips.clear();
   }
 
   FakePlatform fake;

@@ -85,7 +85,7 @@ TEST_F(ShellTest, ColourChosenInTheTrayShowsWhenTheClockComesBack) {
   fake.Events->OnMenuCommand(0);
   fake.FireTimer();
   EXPECT_EQ(CountColor(fake.LastFrame, kRed), 0);
-  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
+  fake.Events->OnTrayDoubleClick();
   EXPECT_TRUE(AllHandsIn(fake.LastFrame, kRed, ShownSecond(fake)));
 }
 

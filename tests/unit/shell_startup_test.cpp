@@ -43,21 +43,14 @@ TEST(ShellStartup, MainBlockRunsTheCreationSequenceThenShowsCentredAndLoops) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(fake.Calls, (std::vector<std::string>{
                             "SetApplicationTitle(Velmora)", "AnotherInstanceRunning(velmora)",
-                            "CreateForm(Velmora,232,100,123,117)", "MakeApplicationToolWindow",
-                            "SetFormEllipticRegion(4,17,124,137)", "NotifyIcon(Add)",
+                            "CreateForm(Velmora,232,100,123,117)", "KeepOffTaskbar",
+                            "SetFormEllipticRegion(4,17,124,137)", "ShowTrayIcon",
                             "ShowErrorBox(Bitmap image is not valid.)", "ArmTimer(500)",
                             "MoveForm(895,470)", "ShowForm", "RunMessageLoop"}));
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(hooked);
 
-  const TNotifyIconData& tray = fake.NotifyRecords.at(0);
-  EXPECT_EQ(tray.cbSize, 88U);
-  EXPECT_EQ(tray.hWnd, testing::FakeFormHandle);
-  EXPECT_EQ(tray.uID, 100U);
-  EXPECT_EQ(tray.uFlags, 7U);
-  EXPECT_EQ(tray.uCallbackMessage, 1025U);
-  EXPECT_EQ(tray.hIcon, testing::FakeApplicationIcon);
-  EXPECT_STREQ(tray.szTip.data(), "Velmora");
+  EXPECT_EQ(fake.TrayTips, (std::vector<std::string>{"Velmora"}));
 
   // The dial was drawn over an empty picture: a white square, not the bare window
   // colour, in a spot no hand crosses at 10:08:30.
@@ -101,35 +94,34 @@ TEST(ShellStartup, FirstShowingCentresOnTheVirtualDesktop) {
 
 TEST(ShellStartup, MinimisedStartGoesToTheTrayAndIsPlacedWhenFirstShown) {
   FakePlatform fake;
-  fake.StartupShow = SW_SHOWMINNOACTIVE_CMD;
+  fake.StartMinimised = true;
   std::vector<std::string> before_loop;
   fake.LoopScript = [&](FakePlatform& f) {
     before_loop = f.Calls;
     f.Calls.clear();
-    f.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
+    f.Events->OnTrayDoubleClick();
   };
   VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"});
 
   ASSERT_GE(before_loop.size(), 4U);
   EXPECT_EQ(std::vector<std::string>(before_loop.end() - 4, before_loop.end()),
-            (std::vector<std::string>{"MinimizeApplication", "HideForm", "ShowApplicationWindow(0)",
+            (std::vector<std::string>{"MinimizeApplication", "HideForm", "HideApplication",
                                       "RunMessageLoop"}));
   EXPECT_FALSE(std::count(before_loop.begin(), before_loop.end(), "ShowForm"));
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"MoveForm(895,470)", "ShowForm",
-                                                  "ShowApplicationWindow(1)"}));
+  EXPECT_EQ(fake.Calls,
+            (std::vector<std::string>{"MoveForm(895,470)", "ShowForm", "ShowApplication"}));
   EXPECT_TRUE(fake.IconShown);
 }
 
 TEST(ShellStartup, MinimisedStartWithoutTrayShowsTheClockInstead) {
   FakePlatform fake;
-  fake.StartupShow = SW_SHOWMINNOACTIVE_CMD;
-  fake.NotifyAddSucceeds = false;
+  fake.StartMinimised = true;
+  fake.TrayThere = false;
   VelmoraMain(fake, {fake.Clock(), "no such picture.bmp"});
-  ASSERT_GE(fake.Calls.size(), 7U);
-  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 7, fake.Calls.end()),
-            (std::vector<std::string>{"MinimizeApplication", "NotifyIcon(Add)",
-                                      "NotifyIcon(Modify)", "MoveForm(895,470)", "ShowForm",
-                                      "ShowApplicationWindow(1)", "RunMessageLoop"}));
+  ASSERT_GE(fake.Calls.size(), 6U);
+  EXPECT_EQ(std::vector<std::string>(fake.Calls.end() - 6, fake.Calls.end()),
+            (std::vector<std::string>{"MinimizeApplication", "ShowTrayIcon", "MoveForm(895,470)",
+                                      "ShowForm", "ShowApplication", "RunMessageLoop"}));
   EXPECT_TRUE(fake.FormShown);
 }
 
@@ -217,7 +209,7 @@ TEST_F(ShellCreationFailure, MissingPictureNamesTheFullPath) {
 }
 
 TEST_F(ShellCreationFailure, NoNotificationAreaIsNotReported) {
-  fake.NotifyAddSucceeds = false;
+  fake.TrayThere = false;
   Create("no such picture.bmp");
   EXPECT_FALSE(form->TrayIconShown());
   EXPECT_EQ(fake.ErrorBoxes.size(), 1U);  // the picture's only
@@ -240,11 +232,11 @@ TEST_F(ShellCreationFailure, NoTimerEndsTheSequenceThere) {
   // Nothing hides it into the tray, but the system hides it with the minimised
   // application window that owns it; the icon brings it back.
   EXPECT_FALSE(fake.FormShown);
-  fake.Events->OnTrayCallback(TrayIconId, TrayLButtonDblClk);
+  fake.Events->OnTrayDoubleClick();
   EXPECT_TRUE(fake.FormShown);
   // The tick is still owed: once the system has a timer again, the clock runs.
   fake.TimerFails = false;
-  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  fake.Events->OnTrayAppeared();
   EXPECT_TRUE(fake.TimerArmed);
   EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
 }

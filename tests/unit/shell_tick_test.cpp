@@ -114,13 +114,13 @@ TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
   EXPECT_FALSE(fake.TimerArmed);
 
   // Whatever reaches the clock meanwhile tries again, and a refusal says nothing more.
-  fake.Events->OnTrayCallback(TrayIconId, 0x200);  // the mouse passes over the icon
-  fake.Events->OnMenuCommand(2);                   // About
-  fake.Events->OnTaskbarCreated();
+  fake.Events->OnTrayClick();     // the menu opens
+  fake.Events->OnMenuCommand(2);  // About
+  fake.Events->OnTrayAppeared();
   EXPECT_EQ(fake.TimerRefusals, 4);
   EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
   fake.TimerFails = false;
-  fake.Events->OnTrayCallback(TrayIconId, 0x200);
+  fake.Events->OnTrayGone();
   EXPECT_TRUE(fake.TimerArmed);
   fake.FireTimer();
   EXPECT_TRUE(fake.TimerArmed);

@@ -147,6 +147,7 @@ void TrayMenuEndedUnasked() {
   velmora::win32::TWin32Tray tray;
   HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"tray owner", WS_POPUP | WS_VISIBLE,
                                200, 200, 50, 50, nullptr, nullptr, nullptr, nullptr);
+  tray.SetOwner(owner, nullptr);
   const struct {
     const char* what;
     int ended;  // openings ended by something other than the user
@@ -177,7 +178,7 @@ void TrayMenuEndedUnasked() {
         return done.load();
       });
     });
-    tray.PopupMenu(owner, {"one", "two"}, velmora::TPoint{5, 5});
+    tray.PopupMenu({"one", "two"}, velmora::TPoint{5, 5});
     done = true;
     watcher.join();
     Check("it opens as often as it should", shown.load() == c.shown,
