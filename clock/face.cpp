@@ -6,6 +6,7 @@
 
 #include "clock/dial.h"
 #include "clock/hands.h"
+#include "clock/tick.h"
 #include "core/bmp_reader.h"
 #include "core/file_read.h"
 
@@ -70,10 +71,8 @@ void ClockFace::PaintFace(TBitmap& target) {
 
 void ClockFace::Timer1Timer(LayerRepaint& layers) {
   layers.Repaint(TLayer::PaintBox1);
-  const unsigned now_minute = DecodeTime(time_()).Min;
-  // Read after the repaint above: that paint may just have refreshed LastHandsTime.
-  const unsigned last_minute = DecodeTime(LastHandsTime).Min;
-  if (now_minute != last_minute) layers.Repaint(TLayer::PaintBox2);
+  // LastHandsTime read after the repaint above: that paint may just have refreshed it.
+  if (MinuteHandsDue(time_(), LastHandsTime)) layers.Repaint(TLayer::PaintBox2);
 }
 
 }  // namespace velmora

@@ -8,8 +8,9 @@ set(os_headers "${windows_headers}|${qt_headers}|${posix_gui_headers}")
 set(failures "")
 
 # Every #include line of the files under `folder` that matches `forbidden`, skipping
-# paths that match `skip`.
+# paths that match `skip` and lines that match the optional fourth argument.
 function(check_folder folder forbidden skip)
+  set(allowed "${ARGV3}")
   file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
   foreach(f IN LISTS files)
     if(NOT skip STREQUAL "" AND f MATCHES "${skip}")
@@ -17,7 +18,7 @@ function(check_folder folder forbidden skip)
     endif()
     file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
-      if(line MATCHES "${forbidden}")
+      if(line MATCHES "${forbidden}" AND (allowed STREQUAL "" OR NOT line MATCHES "${allowed}"))
         list(APPEND failures "${f}: ${line}")
       endif()
     endforeach()
@@ -32,8 +33,10 @@ check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|X11/|xcb/)" "")
 check_folder(clock "\"(shell|platform)/|<(${os_headers})" "")
 check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt)/")
 check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})" "")
-# A backend sees the interface and the core; only its program entry sees the shell.
-check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_headers})" "")
+# A backend sees the interface and the core, and the tick's arithmetic (a system's
+# periodic timer serving the one-shot tick); only its program entry sees the shell.
+check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_headers})" ""
+             "\"clock/tick\\.h\"")
 check_folder(platform/win32 "\"shell/" "/platform/win32/main\\.cpp$")
 check_folder(platform/qt "\"(clock|platform/win32)/|<(${windows_headers})" "")
 check_folder(platform/qt "\"shell/" "/platform/qt/main\\.cpp$")

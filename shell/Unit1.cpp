@@ -8,6 +8,7 @@
 
 #include "clock/dial.h"
 #include "clock/geometry.h"
+#include "clock/tick.h"
 #include "core/error.h"
 #include "shell/form_description.h"
 
@@ -16,11 +17,6 @@
 #endif
 
 namespace velmora {
-
-unsigned NextTickDelayMs(TDateTime now) {
-  const unsigned ms = DecodeTime(now).MSec;  // 0..999
-  return 1000U - ms;
-}
 
 const char* VelmoraVersion() {
   return VELMORA_VERSION;
@@ -76,11 +72,8 @@ TimeSource TForm1::FaceClock() {
   };
 }
 
-bool TForm1::SecondShown(TDateTime now) const {
-  if (!shown_reading_) return false;
-  const TTimeFields a = DecodeTime(now);
-  const TTimeFields b = DecodeTime(*shown_reading_);
-  return a.Hour == b.Hour && a.Min == b.Min && a.Sec == b.Sec;
+bool TForm1::TickShown(TDateTime now) const {
+  return shown_reading_ && SameTick(*shown_reading_, now);
 }
 
 template <class F>
@@ -225,12 +218,12 @@ void TForm1::exit1Click() {
 }
 
 void TForm1::Timer1Timer() {
-  // The timer is one-shot, aimed at the next second boundary and re-armed from the
+  // The timer is one-shot, aimed at the next tick boundary and re-armed from the
   // reading after the paint, so the face changes as the second does. A system timer
-  // may also fire a little early: while the second on the face has not ended, wait
-  // for the rest of it rather than draw it again. So no second shows twice, and
-  // none is skipped unless no tick at all fell within it.
-  if (SecondShown(time_())) {
+  // may also fire a little early: while the tick on the face has not ended, wait for
+  // the rest of it rather than draw it again. So no second shows twice, and none is
+  // skipped unless no tick at all fell within it.
+  if (TickShown(time_())) {
     ArmNextTick();
     return;
   }

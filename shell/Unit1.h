@@ -21,10 +21,6 @@ inline constexpr char OpenPictureFilter[] =
     "All (*.bmp;*.ico;*.emf;*.wmf)|*.bmp;*.ico;*.emf;*.wmf|Bitmaps (*.bmp)|*.bmp|"
     "Icons (*.ico)|*.ico|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
 
-// Delay from the reading `now` to the next second boundary; a reading right on one
-// waits for the one after.
-unsigned NextTickDelayMs(TDateTime now);
-
 // The version and the About text, with the version CMake passes in.
 const char* VelmoraVersion();
 std::string AboutText();
@@ -100,8 +96,8 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void FollowScale();
   // The face's clock: time_, noting the reading each paint draws its second hand from.
   TimeSource FaceClock();
-  // True when the second of `now` is the one the face shows already.
-  bool SecondShown(TDateTime now) const;
+  // True when the tick of `now` is the one the face shows already.
+  bool TickShown(TDateTime now) const;
   void AddTrayIcon();
   // Shows the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();

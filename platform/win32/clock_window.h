@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "clock/tick.h"
 #include "platform/clock_window.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
 #include "platform/win32/error_report.h"
-#include "platform/win32/tick_timer.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/window.h"
 

@@ -14,21 +14,6 @@ namespace {
 
 using testing::ShellTest;
 
-TEST(ShellTick, DelayAimsAtTheNextSecondBoundary) {
-  const struct {
-    unsigned h, m, s, ms;
-    unsigned delay;
-  } kCases[] = {
-      {10, 8, 30, 0, 1000},  // on the boundary: the next one, not this one
-      {10, 8, 30, 1, 999},  {10, 8, 30, 20, 980}, {10, 8, 30, 500, 500}, {10, 8, 30, 980, 20},
-      {10, 8, 30, 999, 1},  {23, 59, 59, 999, 1}, {0, 0, 0, 0, 1000},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.ms);
-    EXPECT_EQ(NextTickDelayMs(EncodeTime(c.h, c.m, c.s, c.ms)), c.delay);
-  }
-}
-
 std::string Hms(TDateTime t) {
   const TTimeFields f = DecodeTime(t);
   return std::to_string(f.Hour) + ":" + std::to_string(f.Min) + ":" + std::to_string(f.Sec);

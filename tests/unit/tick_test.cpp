@@ -7,12 +7,35 @@
 #include "clock/face.h"
 #include "clock/geometry.h"
 #include "clock/hands.h"
+#include "clock/tick.h"
 
 namespace velmora {
 namespace {
 
 TDateTime At(unsigned h, unsigned m, unsigned s, unsigned ms = 0) {
   return EncodeTime(h, m, s, ms);
+}
+
+TEST(Tick, DelayAimsAtTheNextBoundaryAndEarlyFiresStayInTheirTick) {
+  const struct {
+    unsigned h, m, s, ms;
+    unsigned delay;
+  } kCases[] = {
+      {10, 8, 30, 0, 1000},  // on the boundary: the next one, not this one
+      {10, 8, 30, 1, 999},  {10, 8, 30, 20, 980}, {10, 8, 30, 500, 500}, {10, 8, 30, 980, 20},
+      {10, 8, 30, 999, 1},  {23, 59, 59, 999, 1}, {0, 0, 0, 0, 1000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ms);
+    EXPECT_EQ(NextTickDelayMs(At(c.h, c.m, c.s, c.ms)), c.delay);
+  }
+  EXPECT_TRUE(SameTick(At(10, 8, 30, 0), At(10, 8, 30, 999)));
+  EXPECT_FALSE(SameTick(At(10, 8, 30, 999), At(10, 8, 31, 0)));
+  EXPECT_FALSE(SameTick(At(10, 8, 30), At(10, 9, 30)));  // another minute, the same second
+  EXPECT_FALSE(SameTick(At(10, 8, 30), At(11, 8, 30)));
+  EXPECT_TRUE(MinuteHandsDue(At(10, 9, 0), At(10, 8, 59, 999)));
+  EXPECT_TRUE(MinuteHandsDue(At(10, 8, 0), At(9, 7, 0)));  // an hour and a minute in the tray
+  EXPECT_FALSE(MinuteHandsDue(At(10, 8, 59, 999), At(10, 8, 0)));
 }
 
 // Hands out prepared readings in order; the last one repeats.

@@ -1,8 +1,31 @@
-#include "platform/win32/tick_timer.h"
+#include "clock/tick.h"
 
 #include <algorithm>
+#include <cstdint>
 
-namespace velmora::win32 {
+namespace velmora {
+
+namespace {
+
+// The milliseconds of the day a reading falls in.
+std::uint32_t DayMs(TDateTime t) {
+  const TTimeFields f = DecodeTime(t);
+  return ((f.Hour * 60U + f.Min) * 60U + f.Sec) * 1000U + f.MSec;
+}
+
+}  // namespace
+
+unsigned NextTickDelayMs(TDateTime now) {
+  return kTickMs - DayMs(now) % kTickMs;
+}
+
+bool SameTick(TDateTime a, TDateTime b) {
+  return DayMs(a) / kTickMs == DayMs(b) / kTickMs;
+}
+
+bool MinuteHandsDue(TDateTime now, TDateTime lastHands) {
+  return DecodeTime(now).Min != DecodeTime(lastHands).Min;
+}
 
 std::optional<unsigned> TTickTimer::Arm(double nowMs, unsigned delayMs) {
   armed_in_tick_ = true;
@@ -50,4 +73,4 @@ std::optional<unsigned> TTickTimer::RetryDelay(double nowMs) const {
   return left > kMinimumMs ? static_cast<unsigned>(left) : kMinimumMs;
 }
 
-}  // namespace velmora::win32
+}  // namespace velmora

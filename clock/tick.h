@@ -1,20 +1,39 @@
-// The arithmetic behind the clock's one-shot tick on the system's periodic timer. No
-// system call here: the backend makes the calls this asks for and reports how they
-// went, so every case can be tested on any machine.
+// The clock's tick, in one place: how long it is, when the next one is due, whether a
+// timer came early, what a tick repaints, and how a system's periodic timer serves the
+// one-shot tick. A backend gives a one-shot timer and nothing else. No system call here:
+// every case can be tested on any machine.
 #pragma once
 
 #include <optional>
 
-namespace velmora::win32 {
+#include "core/datetime.h"
+
+namespace velmora {
+
+// One tick a second: the second hand moves once a second.
+inline constexpr unsigned kTickMs = 1000;
+
+// Delay from the reading `now` to the next tick boundary; a reading right on one waits
+// for the one after.
+unsigned NextTickDelayMs(TDateTime now);
+
+// Whether the readings `a` and `b` fall within one tick: a face drawn from `a` still
+// shows `b`, so a timer that fires at `b` came early.
+bool SameTick(TDateTime a, TDateTime b);
+
+// Whether a tick at `now` repaints the minute and hour hands as well as the second hand:
+// when the minute changed since the reading they were last drawn from, however long ago
+// that was.
+bool MinuteHandsDue(TDateTime now, TDateTime lastHands);
 
 // The system's timer is periodic and keeps its period from its due time, not from
 // when its message was handled. A tick aimed one period on therefore usually finds the
 // running timer already there: re-arming it (a kill and a set, each a round trip to
 // the window server) is needed only when the aim has moved. Times are milliseconds on
-// the clock the system's timers run by.
+// the clock the system's timers run by. (Windows' timers work this way.)
 class TTickTimer {
  public:
-  // The system raises shorter delays to this (USER_TIMER_MINIMUM).
+  // The system raises shorter delays to this (Windows' USER_TIMER_MINIMUM).
   static constexpr unsigned kMinimumMs = 10;
   // A re-arm whose aim is at most this much after the running timer's next due time,
   // or at most kLateMs before it, leaves the timer alone. The shell's delay comes from
@@ -56,4 +75,4 @@ class TTickTimer {
   double owed_due_ms_ = 0;
 };
 
-}  // namespace velmora::win32
+}  // namespace velmora

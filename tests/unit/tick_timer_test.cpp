@@ -1,13 +1,13 @@
-// The Win32 tick's arithmetic on the system's periodic timer, played against a
+// The tick's arithmetic on a system's periodic timer (Windows'), played against a
 // pretend system that takes or refuses each set as the case says.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/win32/tick_timer.h"
+#include "clock/tick.h"
 
-namespace velmora::win32 {
+namespace velmora {
 namespace {
 
 enum class Op {
@@ -154,4 +154,4 @@ TEST(Win32TickTimer, CasesOfArmFireAndRetry) {
 }
 
 }  // namespace
-}  // namespace velmora::win32
+}  // namespace velmora
