@@ -45,8 +45,10 @@ void ClockFace::DrawDial() {
   velmora::DrawDial(canvas, BackBitmap, scale_);
 }
 
-void ClockFace::PaintBox1Paint(TCanvas& canvas) {
-  DrawSecondHand(canvas, hand_points_, time_(), HandColor);
+TDateTime ClockFace::PaintBox1Paint(TCanvas& canvas) {
+  const TDateTime t = time_();
+  DrawSecondHand(canvas, hand_points_, t, HandColor);
+  return t;
 }
 
 void ClockFace::PaintBox2Paint(TCanvas& canvas) {
@@ -55,7 +57,33 @@ void ClockFace::PaintBox2Paint(TCanvas& canvas) {
   LastHandsTime = t;
 }
 
-void ClockFace::PaintFace(TBitmap& target) {
+void ClockFace::Rescale(int clientWidth, int clientHeight, double scale) {
+  const bool had_dial = HasDial();
+  client_width_ = clientWidth;
+  client_height_ = clientHeight;
+  scale_ = scale;
+  image1_ = TBitmap{};
+  hand_points_ = THandPoints(clientWidth / 2, clientHeight / 2, scale);
+  if (had_dial) DrawDial();
+}
+
+TComposed ClockFace::Compose(TPoint size, TColor background, bool hands) {
+  if (surface_.Width() != size.X || surface_.Height() != size.Y) {
+    surface_.SetSizeForOverwrite(size.X, size.Y);
+  }
+  if (!HasDial() || client_width_ < size.X || client_height_ < size.Y) {
+    for (int y = 0; y < surface_.Height(); ++y) {
+      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), background);
+    }
+  }
+  if (!hands) {
+    if (HasDial()) surface_.Draw(0, 0, image1_);
+    return {surface_, time_()};
+  }
+  return {surface_, PaintFace(surface_)};
+}
+
+TDateTime ClockFace::PaintFace(TBitmap& target) {
   if (HasDial()) {
     // The window's surface is the dial's size: one block copy instead of a copy per row.
     if (target.Width() == image1_.Width() && target.Height() == image1_.Height()) {
@@ -65,8 +93,9 @@ void ClockFace::PaintFace(TBitmap& target) {
     }
   }
   TCanvas canvas(target);
-  PaintBox1Paint(canvas);
+  const TDateTime reading = PaintBox1Paint(canvas);
   PaintBox2Paint(canvas);
+  return reading;
 }
 
 void ClockFace::Timer1Timer(LayerRepaint& layers) {

@@ -26,6 +26,13 @@ class LayerRepaint {
   virtual void Repaint(TLayer layer) = 0;
 };
 
+// One composition of the face: the whole client area, and the reading its second hand
+// was drawn from.
+struct TComposed {
+  const TBitmap& Surface;
+  TDateTime Reading;
+};
+
 class ClockFace {
  public:
   // `scale` is the display's: the client size is then in device pixels, and the dial
@@ -54,11 +61,22 @@ class ClockFace {
   // Paints the dial into Image1 from BackBitmap.
   void DrawDial();
 
+  // The face for another client size (device pixels) and display scale: the picture,
+  // the hands' colour and their last reading stay; the dial is drawn again at the new
+  // scale if there was one.
+  void Rescale(int clientWidth, int clientHeight, double scale);
+
+  // Composes the whole client area of `size` device pixels, as the window shows it:
+  // `background` (the window's own colour) wherever no dial reaches, all of it until the
+  // first dial is drawn; the dial; then, unless `hands` is false, the hands as PaintFace
+  // draws them. The surface is kept from one composition to the next.
+  TComposed Compose(TPoint size, TColor background, bool hands = true);
+
   // Composes the whole face onto `target` in stacking order: the dial (if one was
   // ever drawn), then the second hand, then the minute and hour hands, each hand
-  // layer taking its own clock reading.
-  void PaintFace(TBitmap& target);
-  void PaintBox1Paint(TCanvas& canvas);
+  // layer taking its own clock reading. Returns the second hand's reading.
+  TDateTime PaintFace(TBitmap& target);
+  TDateTime PaintBox1Paint(TCanvas& canvas);
   void PaintBox2Paint(TCanvas& canvas);
 
   // One tick. Keeps no count of its own: positions come from the readings taken
@@ -72,6 +90,7 @@ class ClockFace {
   double scale_;
   TBitmap image1_;
   THandPoints hand_points_;
+  TBitmap surface_;  // the last composition
 };
 
 }  // namespace velmora

@@ -33,7 +33,7 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
     : platform_(platform),
       time_(std::move(time)),
       start_picture_(std::move(startPicture)),
-      face_(FaceClock()) {
+      face_(time_) {
   const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
   caption_ = form.String("Caption");
   left_ = form.Integer("Left");
@@ -62,14 +62,6 @@ TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)
   }
 
   OpenPictureDialog1.Filter = OpenPictureFilter;
-}
-
-TimeSource TForm1::FaceClock() {
-  return [this] {
-    const TDateTime t = time_();
-    if (painting_ && !paint_reading_) paint_reading_ = t;
-    return t;
-  };
 }
 
 bool TForm1::TickShown(TDateTime now) const {
@@ -110,7 +102,7 @@ void TForm1::CreationSequence() {
   // the design size times the scale.
   const TFormSize device = platform_.FormDeviceSize();
   const double scale = platform_.FormScale();
-  face_ = ClockFace(FaceClock(), device.ClientWidth, device.ClientHeight, scale);
+  face_.Rescale(device.ClientWidth, device.ClientHeight, scale);
 
   platform_.KeepOffTaskbar();
   CutCircle(device, scale);
@@ -142,15 +134,9 @@ void TForm1::CutCircle(const TFormSize& device, double scale) {
 void TForm1::FollowScale() {
   const TFormSize device = platform_.FormDeviceSize();
   const double scale = platform_.FormScale();
-  ClockFace next(FaceClock(), device.ClientWidth, device.ClientHeight, scale);
-  next.BackBitmap = std::move(face_.BackBitmap);
-  next.HandColor = face_.HandColor;
-  next.LastHandsTime = face_.LastHandsTime;
   // No dial yet (the start picture's box is still open): the creation sequence draws
   // it, at the face's scale by then.
-  const bool had_dial = face_.HasDial();
-  face_ = std::move(next);
-  if (had_dial) face_.DrawDial();
+  face_.Rescale(device.ClientWidth, device.ClientHeight, scale);
   CutCircle(device, scale);
   platform_.RepaintForm();
 }
@@ -288,12 +274,10 @@ void TForm1::OnPaint(TPaintTarget& target) noexcept {
   // Trap: a box opened here would run its own message loop between the system's
   // begin and end of painting. The failure waits for the paint to end: the repaint
   // that asked for it, or else the next event, reports it.
-  painting_ = true;
-  paint_reading_.reset();
   try {
-    ComposeFace(target.DeviceSize());
-    target.Present(surface_);
-    shown_reading_ = paint_reading_;
+    const TComposed face = face_.Compose(target.DeviceSize(), platform_.FormColor());
+    target.Present(face.Surface);
+    shown_reading_ = face.Reading;
     // Painting works again: a failure still waiting is stale, and a new one is news.
     paint_failure_ = nullptr;
     paint_failure_reported_.clear();
@@ -301,22 +285,6 @@ void TForm1::OnPaint(TPaintTarget& target) noexcept {
     // Kept as it was thrown: making its text could itself run out of memory.
     paint_failure_ = std::current_exception();
   }
-  painting_ = false;
-}
-
-void TForm1::ComposeFace(TPoint size) {
-  if (surface_.Width() != size.X || surface_.Height() != size.Y) {
-    surface_.SetSizeForOverwrite(size.X, size.Y);
-  }
-  // The window's own colour wherever the dial does not reach: all of the surface
-  // until the first dial is drawn.
-  if (!face_.HasDial() || face_.ClientWidth() < size.X || face_.ClientHeight() < size.Y) {
-    const TColor color = platform_.FormColor();
-    for (int y = 0; y < surface_.Height(); ++y) {
-      std::fill(surface_.Row(y), surface_.Row(y) + surface_.Width(), color);
-    }
-  }
-  face_.PaintFace(surface_);
 }
 
 void TForm1::OnTimer() {

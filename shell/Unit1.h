@@ -84,8 +84,6 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   template <class F>
   void Reported(F&& f);
   void ReportPaintFailure();
-  // The whole face, the window's own colour under the dial, into surface_ at `size`.
-  void ComposeFace(TPoint size);
   void CreationSequence();
   // Cuts the window to its circle: radius 60 times the scale, on the client area's
   // centre, in device pixels.
@@ -94,8 +92,6 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   // and last hands reading; the dial drawn again if there was one, the circle cut
   // again, and the face repainted.
   void FollowScale();
-  // The face's clock: time_, noting the reading each paint draws its second hand from.
-  TimeSource FaceClock();
   // True when the tick of `now` is the one the face shows already.
   bool TickShown(TDateTime now) const;
   void AddTrayIcon();
@@ -128,10 +124,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool ending_ = false;
   bool timer_owed_ = false;
   bool timer_refusal_reported_ = false;
-  bool painting_ = false;
-  std::optional<TDateTime> paint_reading_;  // the current paint's first reading
-  std::optional<TDateTime> shown_reading_;  // that of the last paint that succeeded
-  TBitmap surface_;                         // the composed face, kept between paints
+  std::optional<TDateTime> shown_reading_;  // the last shown face's second-hand reading
   std::exception_ptr paint_failure_;        // from a paint, not reported yet
   std::string paint_failure_reported_;      // cleared by a paint that succeeds
 };

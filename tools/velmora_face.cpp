@@ -230,9 +230,9 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> bytes;
   try {
     face.DrawDial();
-    TBitmap out = face.Image1();
-    if (opt.hands) face.PaintFace(out);
-    bytes = EndsWith(opt.out, ".ppm") ? EncodePpm(out) : EncodeBmp24(out);
+    // The window's own composition: what the clock shows at that time is this file.
+    const TComposed composed = face.Compose({width, height}, clWhite, opt.hands);
+    bytes = EndsWith(opt.out, ".ppm") ? EncodePpm(composed.Surface) : EncodeBmp24(composed.Surface);
   } catch (const std::exception& e) {
     // Out of memory for a large --size, say: nothing is written.
     std::cerr << kTool << ": cannot draw the face: " << e.what() << "\n";

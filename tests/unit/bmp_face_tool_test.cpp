@@ -17,6 +17,8 @@
 #include "clock/face.h"
 #include "core/datetime.h"
 #include "core/image_io.h"
+#include "shell/Unit1.h"
+#include "tests/support/fake_platform.h"
 #include "tests/support/test_folder.h"
 
 #ifdef VELMORA_FACE_TOOL
@@ -99,22 +101,36 @@ TEST_F(FaceTool, DefaultPictureComesFromTheCurrentDirectory) {
   EXPECT_EQ(sa.str(), sb.str());
 }
 
-// --scale sizes the face as the systems size the window and draws it at that scale:
-// the same pixels the clock composes at that scale.
-TEST_F(FaceTool, ScaleSizesAndDrawsTheFaceAtThatScale) {
+// The tool writes what the clock window shows: the same composition, at each scale, with
+// the colour and picture chosen (--scale sizes the face as the systems size the window).
+TEST_F(FaceTool, WritesTheFaceTheClockWindowShows) {
   const fs::path picture = fs::path(VELMORA_SOURCE_DIR) / "resources" / "aquarius.bmp";
-  const ToolRun r = Face(dir_, "--time 10:10:30 --color C01020 --scale 1.5 --picture '" +
-                                   picture.string() + "' --out s.ppm");
-  ASSERT_EQ(r.status, 0) << r.err;
-  const TBitmap written = ReadPpm((dir_ / "s.ppm").string());
-  const TDateTime at = EncodeTime(10, 10, 30);
-  ClockFace face([at] { return at; }, 185, 176, 1.5);
-  face.HandColor = RGBColor(0xC0, 0x10, 0x20);
-  face.BackBitmap.LoadFromFile(picture.string());
-  face.DrawDial();
-  TBitmap expected = face.Image1();
-  face.PaintFace(expected);
-  EXPECT_EQ(written, expected);
+  const struct {
+    const char* scale;
+    double factor;
+    TFormSize size;
+  } kCases[] = {{"1", 1.0, {129, 139, 123, 117}},
+                {"1.5", 1.5, {191, 201, 185, 176}},
+                {"2", 2.0, {254, 264, 246, 234}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.scale);
+    const std::string out = std::string("s") + c.scale + ".ppm";
+    const ToolRun r = Face(dir_, std::string("--time 10:10:30 --color C01020 --scale ") + c.scale +
+                                     " --picture '" + picture.string() + "' --out " + out);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    testing::FakePlatform fake;
+    fake.Title = ApplicationTitleText;
+    fake.Now = EncodeTime(10, 10, 30);
+    fake.Scale = c.factor;
+    fake.Size = c.size;
+    TForm1 form(fake, fake.Clock(), picture.string());
+    form.CreateForm();
+    fake.ColorAnswer = RGBColor(0xC0, 0x10, 0x20);
+    form.OnMenuCommand(0);  // the hand colour
+    form.Show();
+    EXPECT_EQ(ReadPpm((dir_ / out).string()), fake.LastFrame);
+  }
 }
 
 std::string Slurp(const fs::path& path) {

@@ -22,9 +22,7 @@ TBitmap FaceAt(double scale, int w, int h, TDateTime at, TColor color, const std
   if (!picture.empty()) face.BackBitmap.LoadFromFile(picture);
   face.HandColor = color;
   face.DrawDial();
-  TBitmap out(w, h);
-  face.PaintFace(out);
-  return out;
+  return face.Compose({w, h}, clWhite).Surface;
 }
 
 // Window sizes as Windows gives them at each scale: the client area the design size
