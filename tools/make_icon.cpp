@@ -24,6 +24,7 @@
 #include "core/canvas.h"
 #include "core/image_io.h"
 #include "core/types.h"
+#include "tools/write_file.h"
 
 #ifdef VELMORA_HAVE_PNG
 #include <png.h>
@@ -225,11 +226,7 @@ std::vector<std::uint8_t> EncodeIcon(const std::vector<TIconImage>& icons) {
 }
 
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int error = WriteWholeFile(path, bytes);
-  if (error == 0) return true;
-  std::cerr << "velmora-make-icon: cannot write \"" << path << "\": " << std::strerror(error)
-            << "\n";
-  return false;
+  return WriteToolOutput("velmora-make-icon", path, bytes);
 }
 
 #ifdef VELMORA_HAVE_PNG

@@ -16,6 +16,7 @@
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/image_io.h"
+#include "tools/write_file.h"
 
 #ifndef VELMORA_VERSION
 #define VELMORA_VERSION "unknown"
@@ -144,14 +145,6 @@ std::string Quoted(std::string_view s) {
   return "\"" + std::string(s) + "\"";
 }
 
-// Writes the bytes or says why not, in the system's words; a half-written file goes.
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const int error = WriteWholeFile(path, bytes);
-  if (error == 0) return true;
-  std::cerr << kTool << ": cannot write " << Quoted(path) << ": " << std::strerror(error) << "\n";
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,5 +231,5 @@ int main(int argc, char** argv) {
     std::cerr << kTool << ": cannot draw the face: " << e.what() << "\n";
     return kExitCannotWrite;
   }
-  return WriteFile(opt.out, bytes) ? kExitOk : kExitCannotWrite;
+  return WriteToolOutput(kTool, opt.out, bytes) ? kExitOk : kExitCannotWrite;
 }

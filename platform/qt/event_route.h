@@ -5,20 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "platform/error_reporter.h"
 #include "platform/form_events.h"
 
 namespace velmora::qt {
-
-// Where an error that escaped an event goes: the error box, shown by whoever owns
-// the boxes.
-class TErrorReporter {
- public:
-  // Must not throw: it runs inside the last catch before Qt's own frames.
-  virtual void ReportEscapedError(const std::string& text) noexcept = 0;
-
- protected:
-  ~TErrorReporter() = default;
-};
 
 class TEventRoute {
  public:

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/error_reporter.h"
 #include "platform/form_events.h"
-#include "platform/win32/error_report.h"
 #include "platform/win32/window.h"
 
 namespace velmora::win32 {

@@ -12,9 +12,9 @@
 
 #include "clock/tick.h"
 #include "platform/clock_window.h"
+#include "platform/error_reporter.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
-#include "platform/win32/error_report.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/window.h"
 

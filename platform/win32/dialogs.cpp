@@ -7,44 +7,41 @@
 #include "platform/win32/picture_dialog.h"
 #include "platform/win32/text.h"
 
+#include <utility>
+
 namespace velmora::win32 {
 
-void TWin32Dialogs::ShowErrorBox(const std::string& text) {
+template <class F>
+auto TWin32Dialogs::Modal(F&& run) {
+  decltype(run(HWND{}, HWND{})) result{};
   {
     TModalScope scope(application_.Handle(), clock_window_.Handle());
-    ShowErrorMessage(application_.Handle(), clock_window_.Handle(),
-                     Utf8ToWide(application_.Title()), Utf8ToWide(text));
+    result = std::forward<F>(run)(application_.Handle(), clock_window_.Handle());
   }
   ReportEscapedError();
+  return result;
+}
+
+void TWin32Dialogs::ShowErrorBox(const std::string& text) {
+  Modal([&](HWND owner, HWND clock) {
+    ShowErrorMessage(owner, clock, Utf8ToWide(application_.Title()), Utf8ToWide(text));
+    return true;
+  });
 }
 
 void TWin32Dialogs::ShowMessage(const std::string& text) {
-  {
-    TModalScope scope(application_.Handle(), clock_window_.Handle());
-    ShowCenteredMessage(application_.Handle(), clock_window_.Handle(),
-                        Utf8ToWide(application_.Title()), Utf8ToWide(text));
-  }
-  ReportEscapedError();
+  Modal([&](HWND owner, HWND clock) {
+    ShowCenteredMessage(owner, clock, Utf8ToWide(application_.Title()), Utf8ToWide(text));
+    return true;
+  });
 }
 
 bool TWin32Dialogs::ExecuteColorDialog(TColorDialogState& state) {
-  bool confirmed = false;
-  {
-    TModalScope scope(application_.Handle(), clock_window_.Handle());
-    confirmed = RunColorDialog(application_.Handle(), clock_window_.Handle(), state);
-  }
-  ReportEscapedError();
-  return confirmed;
+  return Modal([&](HWND owner, HWND clock) { return RunColorDialog(owner, clock, state); });
 }
 
 bool TWin32Dialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
-  bool confirmed = false;
-  {
-    TModalScope scope(application_.Handle(), clock_window_.Handle());
-    confirmed = RunOpenPictureDialog(application_.Handle(), clock_window_.Handle(), state);
-  }
-  ReportEscapedError();
-  return confirmed;
+  return Modal([&](HWND owner, HWND clock) { return RunOpenPictureDialog(owner, clock, state); });
 }
 
 bool TWin32Dialogs::BringOpenDialogToFront() {

@@ -25,6 +25,10 @@ class TWin32Dialogs {
   bool BringOpenDialogToFront();
 
  private:
+  // Runs `run(owner, clock)`, a box or dialog, inside a modal scope, then reports what
+  // its callbacks caught; returns what it returned.
+  template <class F>
+  auto Modal(F&& run);
   // Reports, once the outermost box or dialog has closed, an error that one of their
   // callbacks caught instead of letting it unwind through the system's frames.
   void ReportEscapedError();

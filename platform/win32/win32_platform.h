@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_reporter.h"
 #include "platform/platform.h"
 #include "platform/win32/application.h"
 #include "platform/win32/clock_window.h"
 #include "platform/win32/dialogs.h"
-#include "platform/win32/error_report.h"
 #include "platform/win32/tray.h"
 
 namespace velmora::win32 {
