@@ -15,21 +15,26 @@ namespace {
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kLockFileMode = 0600;
 
-// Whether `path` is a folder of `uid` that no one else can write to: another user
-// could otherwise make the lock file first and hold it, and the clock would never start.
+// Another user who can reach the lock file could open it and hold a lock on it, and the
+// clock would take that for a copy of itself and never start; one who can only read a
+// folder still sees its names. So folders and files alike must give group and others
+// no access at all (a login makes the runtime folder 0700).
+bool OnlyFor(const struct stat& st, unsigned uid) {
+  return st.st_uid == uid && (st.st_mode & 077) == 0;
+}
+
 // The runtime folder is followed through a link (its target is what counts).
 bool RuntimeFolderIsTheUsers(const std::string& path, unsigned uid) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
-         (st.st_mode & 022) == 0;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && OnlyFor(st, uid);
 }
 
 }  // namespace
 
 TLockFolder InstanceLockFolder(const char* runtimeDir, const std::string& name, unsigned uid) {
   // The runtime folder is normally the user's own (0700, made by the login); a relative
-  // or empty value is a broken environment, and a folder of someone else's or one others
-  // may write to is not trusted either.
+  // or empty value is a broken environment, and a folder others can reach is not
+  // trusted either.
   if (runtimeDir != nullptr && runtimeDir[0] == '/' && RuntimeFolderIsTheUsers(runtimeDir, uid)) {
     return {runtimeDir, false};
   }
@@ -60,9 +65,18 @@ TLockResult TInstanceLock::Acquire(const TLockFolder& folder, const std::string&
     return TLockResult::Unavailable;
   }
   const std::string path = folder.Path + "/" + name + ".lock";
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, kLockFileMode);
+  // O_NONBLOCK: whatever stands there is not waited on (a FIFO, a device).
+  const int fd =
+      open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kLockFileMode);
   if (fd < 0) {
     failure_ = path + ": " + std::strerror(errno);
+    return TLockResult::Unavailable;
+  }
+  // Looked at once open: only what was opened counts.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !OnlyFor(st, geteuid())) {
+    close(fd);
+    failure_ = path + ": not a private file of this user";
     return TLockResult::Unavailable;
   }
   // flock, not fcntl locks: an fcntl lock belongs to the process and would not tell

@@ -9,7 +9,8 @@
 namespace velmora::qt {
 
 // The folder for the lock: $XDG_RUNTIME_DIR when it is an absolute path to a folder of
-// `uid` that no one else can write to, otherwise a per-user folder under /tmp
+// `uid` with no access at all for group or others (a login makes it 0700), otherwise a per-user
+// folder under /tmp
 // ("/tmp/<name>-<uid>") that Acquire creates and checks.
 struct TLockFolder {
   std::string Path;
@@ -32,10 +33,11 @@ class TInstanceLock {
   TInstanceLock(const TInstanceLock&) = delete;
   TInstanceLock& operator=(const TInstanceLock&) = delete;
 
-  // Takes "<folder>/<name>.lock", made 0600 and never through a link. A private folder
-  // is created 0700 if missing and refused unless it is a real folder owned by this user
-  // with no access for others; the runtime folder is refused unless it is this user's
-  // and no one else can write to it.
+  // Takes "<folder>/<name>.lock", made 0600, never opened through a link, and refused
+  // unless it is a regular file of this user with no access for anyone else. A private
+  // folder is created 0700 if missing and refused unless it is a real folder owned by
+  // this user with no access for others; the runtime folder is refused unless it is
+  // this user's with no access for anyone else.
   TLockResult Acquire(const TLockFolder& folder, const std::string& name);
   // The system's reason when Acquire said Unavailable.
   const std::string& Failure() const { return failure_; }

@@ -1,11 +1,15 @@
 // The Linux clock's single-instance lock: one holder at a time, released with its
 // holder, and never taken in a folder another user could have prepared.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,9 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folder of each test is made 0700, as a login makes the runtime folder.
 class InstanceLockTest : public ::testing::Test {
  protected:
-  void SetUp() override { root = testing::TestFolder(); }
+  void SetUp() override {
+    root = testing::TestFolder();
+    fs::permissions(root, fs::perms::owner_all);
+  }
   fs::path root;
 };
 
@@ -36,9 +44,10 @@ TEST(InstanceLockFolder, NoRuntimeFolderMeansAPrivateOneInTmp) {
   }
 }
 
-// The runtime folder is taken only when it is the user's and no one else can write to
-// it: in a folder others may write to, another user could make the lock file first and
-// hold it, and the clock would never start.
+// The runtime folder is taken only when it is the user's and no one else can reach it:
+// in a folder others may write to, another user could make the lock file first and hold
+// it, and in one they may read, open the lock file there and hold a lock on it; either
+// way the clock would never start.
 TEST_F(InstanceLockTest, RuntimeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
   const auto folder = [&](const std::string& name, fs::perms perms) {
     const fs::path p = root / name;
@@ -63,7 +72,7 @@ TEST_F(InstanceLockTest, RuntimeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
     unsigned uid;
     bool used;
   } kCases[] = {
-      {mine, me, true},           {readable, me, true},       {mine, me + 1, false},
+      {mine, me, true},           {readable, me, false},      {mine, me + 1, false},
       {groupWritable, me, false}, {everyones, me, false},     {sticky, me, false},
       {file, me, false},          {root / "none", me, false}, {link, me, false},
   };
@@ -81,6 +90,33 @@ TEST_F(InstanceLockTest, RuntimeFolderIsUsedOnlyWhenItIsTheUsersAlone) {
     }
   }
 }
+
+// As root the test can give files and folders to another user (a user id no account
+// needs).
+constexpr unsigned kOtherUser = 65534;
+
+bool GiveToAnotherUser(const fs::path& path) {
+  const std::string give = "chown -h " + std::to_string(kOtherUser) + " '" + path.string() + "'";
+  return std::system(give.c_str()) == 0 && OwnerOf(path) == kOtherUser;
+}
+
+// Another user's or another start's lock: an open file whose close lets its locks go.
+struct TOtherOpen {
+  explicit TOtherOpen(const fs::path& path, int flags)
+      : fd(open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, S_IRUSR | S_IWUSR)),
+        file(fd >= 0 ? fdopen(fd, (flags & O_ACCMODE) == O_RDONLY ? "r" : "r+") : nullptr) {}
+  ~TOtherOpen() {
+    if (file != nullptr) std::fclose(file);
+  }
+  TOtherOpen(const TOtherOpen&) = delete;
+  TOtherOpen& operator=(const TOtherOpen&) = delete;
+  void Close() {
+    if (file != nullptr) std::fclose(file);
+    file = nullptr;
+  }
+  int fd;
+  FILE* file;
+};
 
 // As root the test can give folders to another user (a user id no account needs).
 TEST_F(InstanceLockTest, FoldersOfAnotherUserAreNotUsed) {
@@ -116,6 +152,63 @@ TEST_F(InstanceLockTest, SecondHolderIsRefusedUntilTheFirstGoes) {
   first.reset();
   EXPECT_TRUE(fs::exists(root / "velmora.lock"));
   EXPECT_EQ(second.Acquire(folder, "velmora"), TLockResult::Acquired);
+}
+
+// A lock file another user could open is refused, whatever lock they hold on it: before,
+// a shared lock of theirs on a readable one made the clock end as if a copy of it ran.
+TEST_F(InstanceLockTest, LockFilesNotTheUsersOwnAreRefused) {
+  const bool root_user = OwnerOf(root) == 0;
+  const struct {
+    const char* what;
+    std::function<bool(const fs::path&)> make;  // makes "<folder>/velmora.lock"
+  } kCases[] = {
+      {"readable by all, locked by another",
+       [](const fs::path& p) {
+         std::ofstream(p.string()) << "";
+         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
+         return true;
+       }},
+      {"readable by the group",
+       [](const fs::path& p) {
+         std::ofstream(p.string()) << "";
+         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         return true;
+       }},
+      {"another user's",
+       [&](const fs::path& p) {
+         std::ofstream(p.string()) << "";
+         fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+         return !root_user || GiveToAnotherUser(p);
+       }},
+      {"a folder", [](const fs::path& p) { return fs::create_directory(p); }},
+      {"a FIFO", [](const fs::path& p) { return mkfifo(p.c_str(), 0600) == 0; }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's" && !root_user) continue;
+    const fs::path folder =
+        root / std::to_string(&c - kCases);  // by number: no quote for chown's shell
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_all);
+    const fs::path file = folder / "velmora.lock";
+    ASSERT_TRUE(c.make(file));
+    // What the other user would do with a file they can read: hold a shared lock on it
+    // (flock, and a lock on all of its bytes).
+    TOtherOpen theirs(file, O_RDONLY);
+    if (theirs.file != nullptr && fs::is_regular_file(file)) {
+      ASSERT_EQ(flock(theirs.fd, LOCK_SH), 0);
+      struct flock all {};
+      all.l_type = F_RDLCK;
+      all.l_whence = SEEK_SET;
+      ASSERT_EQ(fcntl(theirs.fd, F_OFD_SETLK, &all), 0);
+    }
+    const fs::perms before = fs::symlink_status(file).permissions();
+    TInstanceLock lock;
+    EXPECT_EQ(lock.Acquire({folder.string(), false}, "velmora"), TLockResult::Unavailable);
+    EXPECT_NE(lock.Failure().find(file.string()), std::string::npos) << lock.Failure();
+    EXPECT_EQ(fs::symlink_status(file).permissions(), before);
+  }
 }
 
 TEST_F(InstanceLockTest, PrivateFolderIsMadeForTheUserAlone) {
