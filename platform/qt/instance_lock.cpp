@@ -124,6 +124,12 @@ class TPlace {
   // that no one else can take or guess first.
   bool Create(std::string& failure) const {
     if (mkdirat(fd_, base_.c_str(), kPrivateFolderMode) == 0) return true;
+    // Another start made it since the look: it is a candidate now.
+    struct stat st {};
+    if (errno == EEXIST && fstatat(fd_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode) && OnlyFor(st, geteuid())) {
+      return true;
+    }
     // Trap: /tmp is shared. Another user may have taken the name first (a folder, a
     // link, a file of theirs) to catch or block the lock: then it is left alone.
     if (errno == EEXIST) {

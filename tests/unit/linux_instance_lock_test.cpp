@@ -396,10 +396,16 @@ TEST_F(InstanceLockTest, StartsAtOnceEndWithOneCopy) {
     SCOPED_TRACE("round " + std::to_string(round));
     EXPECT_EQ(std::count(results.begin(), results.end(), TLockResult::Acquired), 1);
     EXPECT_EQ(std::count(results.begin(), results.end(), TLockResult::AlreadyLocked), kStarts - 1);
-    if (SiblingsOf(first).size() > 1) ++two_folders;
+    const std::size_t made = SiblingsOf(first).size();
+    // A free first choice is made once and only that.
+    if (round % 2 == 0) {
+      EXPECT_EQ(made, 0u);
+    }
+    if (made > 1) ++two_folders;
   }
   // How often the starts raced to make folders: shown, not required.
-  std::printf("rounds with more than one folder made: %d of %d\n", two_folders, kRounds / 2);
+  std::printf("rounds where the starts made two folders or more: %d of %d\n", two_folders,
+              kRounds / 2);
 }
 
 }  // namespace
