@@ -21,8 +21,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #endif
 
@@ -137,6 +139,24 @@ bool NamesDeviceOrPipe(std::wstring path) {
          StartsWithNoCase(std::wstring_view(path).substr(share), L"\\pipe\\");
 }
 
+// Trap: CreateFileW refuses a name of MAX_PATH (260) characters or more unless it
+// starts with "\\?\", and that prefix also turns off the system's tidying of the name
+// ('/' for '\', "." and ".." parts). So a long name is tidied first, and only a full
+// drive or share path is given the prefix; anything else goes as it came.
+std::wstring LongPathName(const std::wstring& path) {
+  if (path.size() < MAX_PATH || StartsWithNoCase(path, L"\\\\?\\")) return path;
+  const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (need == 0) return path;
+  std::wstring full(need, L'\0');
+  const DWORD got = GetFullPathNameW(path.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return path;
+  full.resize(got);
+  const bool drive = full.size() >= 3 && iswalpha(full[0]) && full[1] == L':' && full[2] == L'\\';
+  if (drive) return L"\\\\?\\" + full;
+  if (StartsWithNoCase(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return path;
+}
+
 }  // namespace
 
 TReadFile::TReadFile(const std::string& fullPath) {
@@ -148,8 +168,8 @@ TReadFile::TReadFile(const std::string& fullPath) {
   // Trap: CreateFile on a pipe's name connects to the pipe's server as its client, and
   // on a device's name opens the device. Such names are refused before anything opens.
   if (NamesDeviceOrPipe(wide)) throw notAFile();
-  HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(LongPathName(wide).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     throw EVelmoraError(CannotOpenFileMessage(fullPath, SystemReason(GetLastError())));
   }
@@ -216,22 +236,91 @@ int NotRegularFileError(mode_t mode) {
   throw EVelmoraError(CannotOpenFileMessage(fullPath, std::strerror(code)));
 }
 
+// The longest name one call takes: PATH_MAX counts the terminating NUL.
+constexpr std::size_t kLongestName = PATH_MAX - 1;
+
+// A folder opened only to name things relative to it; closed on every way out.
+class TFolder {
+ public:
+  TFolder() = default;
+  ~TFolder() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+  int Fd() const { return fd_; }
+
+  // Goes down into `path` (relative to this folder, or absolute), false with errno set
+  // when that is no folder one may search. O_PATH opens nothing but the name: no
+  // device's driver is asked, no FIFO waited on.
+  bool Enter(const std::string& path) {
+    int fd = -1;
+    do {
+      fd = openat(fd_, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+    return true;
+  }
+
+ private:
+  int fd_ = AT_FDCWD;
+};
+
+// Opens the folder `path`, a piece of at most kLongestName bytes at a time, each piece
+// relative to the folder the one before reached. False with errno set.
+bool EnterInPieces(TFolder& folder, std::string_view path) {
+  std::size_t pos = 0;
+  while (pos < path.size()) {
+    std::size_t end = path.size();
+    if (end - pos > kLongestName) {
+      end = path.rfind('/', pos + kLongestName);
+      if (end == std::string_view::npos || end <= pos) {
+        errno = ENAMETOOLONG;  // one part longer than any name can be
+        return false;
+      }
+    }
+    if (!folder.Enter(std::string(path.substr(pos, end - pos)))) return false;
+    pos = path.find_first_not_of('/', end);
+    if (pos == std::string_view::npos) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 // POSIX has no share modes (advisory locks would not stop a writer either), so here
 // the file is simply opened read-only.
 TReadFile::TReadFile(const std::string& fullPath) {
+  // Trap: every call refuses a name of PATH_MAX bytes or more as a whole ("File name too
+  // long"), however short its parts, though such folders are easily made one level at a
+  // time. Such a name is split: its folder is entered piece by piece, and the last part
+  // is looked at and opened relative to that folder, as a short name would be.
+  TFolder folder;
+  std::string name = fullPath;
+  if (fullPath.size() > kLongestName) {
+    const std::size_t last = fullPath.find_last_not_of('/');
+    const std::size_t cut = last == std::string::npos ? last : fullPath.rfind('/', last);
+    if (cut != std::string::npos) {
+      if (!EnterInPieces(folder, std::string_view(fullPath).substr(0, cut == 0 ? 1 : cut))) {
+        CannotOpen(fullPath, errno);
+      }
+      name = fullPath.substr(cut + 1);  // trailing slashes kept: they ask for a folder
+    }
+  }
   // Looked at before it is opened: opening a device may already do something of its own
   // (a tape rewinds, a modem line is raised).
   struct stat st {};
-  if (stat(fullPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (fstatat(folder.Fd(), name.c_str(), &st, 0) == 0 && !S_ISREG(st.st_mode)) {
     CannotOpen(fullPath, NotRegularFileError(st.st_mode));
   }
   // Trap: open() of a FIFO waits for a writer, for ever if none comes, unless it is
   // told not to; and the name may have turned into one since the look above.
   int fd = -1;
   do {
-    fd = open(fullPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd = openat(folder.Fd(), name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) CannotOpen(fullPath, errno);
   const int code = fstat(fd, &st) != 0    ? errno

@@ -1,5 +1,7 @@
 // The bitmap reader against bitmaps built in the test: one row per header version,
 // depth, compression and edge case, with the pixels or the error it must give.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -864,6 +867,97 @@ TEST_F(BmpFile, RelativeNamesAreReportedWithTheCurrentDirectory) {
 
 // The headers say which bytes the picture needs; only those are read. Pixels that lie
 // past a gap far into a (sparse) file load without the gap being read.
+// A folder nested deeper than PATH_MAX, made and removed a level at a time relative to
+// the level before: its whole path is too long for any one call. Each level is held as
+// an open folder stream, whose descriptor names the next.
+class DeepFolder {
+ public:
+  DeepFolder(const fs::path& base, std::size_t length) : path_(base.string()) {
+    levels_.push_back(opendir(base.c_str()));
+    while (path_.size() <= length && levels_.back() != nullptr) {
+      const int at = dirfd(levels_.back());
+      mkdirat(at, kLevel.c_str(), 0700);
+      const int fd = openat(at, kLevel.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      levels_.push_back(fd >= 0 ? fdopendir(fd) : nullptr);
+      path_ += "/" + kLevel;
+    }
+  }
+  ~DeepFolder() {
+    if (!Made()) return;
+    for (const std::string& name : names_) unlinkat(dirfd(levels_.back()), name.c_str(), 0);
+    for (std::size_t i = levels_.size(); i-- > 1;) {
+      closedir(levels_[i]);
+      unlinkat(dirfd(levels_[i - 1]), kLevel.c_str(), AT_REMOVEDIR);
+    }
+    closedir(levels_[0]);
+  }
+  DeepFolder(const DeepFolder&) = delete;
+  DeepFolder& operator=(const DeepFolder&) = delete;
+
+  bool Made() const { return levels_.back() != nullptr; }
+  const std::string& Path() const { return path_; }
+  std::string Write(const std::string& name, const Bytes& data) {
+    names_.push_back(name);
+    const int fd =
+        openat(dirfd(levels_.back()), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    FILE* file = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+    const bool written =
+        file != nullptr && std::fwrite(data.data(), 1, data.size(), file) == data.size();
+    if (file != nullptr && std::fclose(file) != 0) return {};
+    return written ? path_ + "/" + name : std::string();
+  }
+  std::string Fifo(const std::string& name) {
+    names_.push_back(name);
+    return mkfifoat(dirfd(levels_.back()), name.c_str(), 0600) == 0 ? path_ + "/" + name
+                                                                    : std::string();
+  }
+
+ private:
+  inline static const std::string kLevel = std::string(200, 'd');
+  std::string path_;
+  std::vector<DIR*> levels_;
+  std::vector<std::string> names_;
+};
+
+// A picture deep in folders loads however long its path is; what fails there names the
+// whole path, with the reason for the file itself, not "File name too long".
+TEST_F(BmpFile, PathsLongerThanPathMaxOpen) {
+  DeepFolder deep(dir_, PATH_MAX + 144);
+  ASSERT_TRUE(deep.Made());
+  ASSERT_GT(deep.Path().size(), static_cast<std::size_t>(PATH_MAX));
+  const std::string good = deep.Write("good.bmp", Pal8(40).Build());
+  ASSERT_FALSE(good.empty());
+  TBitmap pic;
+  pic.LoadFromFile(good);
+  EXPECT_EQ(Rgb(pic), (std::vector<std::uint32_t>{B, K, R, G}));
+  const TBitmap loaded = pic;
+
+  const std::string fifo = deep.Fifo("fifo.bmp");
+  ASSERT_FALSE(fifo.empty());
+  const struct {
+    std::string path;
+    std::string reason;
+  } kCases[] = {
+      {deep.Path() + "/missing.bmp", "No such file or directory"},
+      {deep.Path() + "/no-folder/good.bmp", "No such file or directory"},
+      {good + "/good.bmp", "Not a directory"},
+      {fifo, "Illegal seek"},  // not waited on: no writer ever comes
+      {deep.Path(), "Is a directory"},
+      {deep.Path() + "/", "Is a directory"},
+      {deep.Path() + "/" + std::string(NAME_MAX + 1, 'n'), "File name too long"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path.substr(c.path.size() - 40));
+    try {
+      pic.LoadFromFile(c.path);
+      ADD_FAILURE() << "loaded";
+    } catch (const EVelmoraError& e) {
+      EXPECT_EQ(e.Message(), "Cannot open file \"" + c.path + "\". " + c.reason);
+    }
+    EXPECT_EQ(pic, loaded);
+  }
+}
+
 TEST_F(BmpFile, PixelsFarIntoTheFileLoad) {
   Recipe r = Pal8(40);
   const std::uint32_t far = 0x60000000;  // 1.5 GiB
