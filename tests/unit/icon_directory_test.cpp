@@ -4,11 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/file_read.h"
 #include "core/icon_directory.h"
+#include "core/icon_preview.h"
+#include "core/preview_fit.h"
+#include "tests/support/test_folder.h"
 
 namespace velmora {
 namespace {
@@ -239,6 +245,44 @@ TEST(IconDirectory, AOneImageIconHoldsTheImageBehindOneEntry) {
   const Bytes small = Dib(48, 96, 8);
   const Bytes smallIcon = OneImageIcon(*IconImageHeader(small), small);
   EXPECT_EQ(ParseIconDirectory(smallIcon, smallIcon.size())[0].ClaimedWidth, 48u);
+}
+
+// Through an open file, as both previews read: only the chosen image's bytes, and the
+// size stated even when no image is within the bounds.
+TEST(IconDirectory, ThePreviewReadsTheChosenImageThroughTheFile) {
+  const std::filesystem::path dir = testing::TestFolder();
+  const auto read = [&](const Bytes& bytes) {
+    const std::filesystem::path path = dir / "icon.ico";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    TReadFile file(path.string());
+    return ReadIconPreview(file);
+  };
+  Bytes dib = Dib(32, 64);
+  dib.resize(dib.size() + 32 * 32 * 4 + 32 * 4, 0x5A);
+  const Bytes big = Png(5792, 5792);
+  TIconPreview icon = read(Icon({{big, 0, 0}, {dib}}));
+  ASSERT_TRUE(icon.Image.has_value());
+  EXPECT_EQ(icon.Image->Format, TIconImageFormat::Dib);
+  EXPECT_EQ(icon.Bytes, dib);
+  EXPECT_EQ(icon.Width, 32u);
+  EXPECT_EQ(icon.Height, 32u);
+
+  icon = read(Icon({{big, 0, 0}}));
+  EXPECT_FALSE(icon.Image.has_value());
+  EXPECT_TRUE(icon.Bytes.empty());
+  EXPECT_EQ(icon.Width, 5792u);
+  EXPECT_EQ(icon.Height, 5792u);
+
+  // A DIB within the pixel bound whose entry is larger than such an image needs.
+  Bytes padded = Dib(16, 32);
+  padded.resize(kPreviewMaxIconBytes + 1);
+  icon = read(Icon({{padded}}));
+  EXPECT_FALSE(icon.Image.has_value());
+  EXPECT_EQ(icon.Width, 16u);
+
+  EXPECT_EQ(read(Bytes{0, 0, 1, 0}).Width, 0u);  // shorter than a directory's header
 }
 
 }  // namespace
