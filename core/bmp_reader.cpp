@@ -11,6 +11,7 @@
 #include "core/error.h"
 #include "core/file_read.h"
 #include "core/limits.h"
+#include "core/preview_fit.h"
 
 namespace velmora {
 
@@ -164,6 +165,10 @@ struct Layout {
   // The block kept of the picture: its top-left keepWidth x keepHeight pixels.
   int keepWidth = 0;
   int keepHeight = 0;
+  // A picture reduced to fit a box: its size, every pixel sampled from the file.
+  bool sampled = false;
+  int outWidth = 0;
+  int outHeight = 0;
   std::uint64_t KeptPixels() const {
     return std::uint64_t{static_cast<std::uint32_t>(keepWidth)} *
            static_cast<std::uint32_t>(keepHeight);
@@ -190,25 +195,28 @@ class RowDecoder {
     }
   }
 
-  void Row(const std::uint8_t* src, TColor* dst) const {
+  void Row(const std::uint8_t* src, TColor* dst) const { Row(src, dst, width_); }
+
+  // The first `width` pixels of a row; for fewer than 8 bits `src` starts on a byte.
+  void Row(const std::uint8_t* src, TColor* dst, int width) const {
     switch (bitCount_) {
       case 8:
-        for (int x = 0; x < width_; ++x) dst[x] = pal_[src[x]];
+        for (int x = 0; x < width; ++x) dst[x] = pal_[src[x]];
         break;
       case 24:
-        for (int x = 0; x < width_; ++x, src += 3) {
+        for (int x = 0; x < width; ++x, src += 3) {
           dst[x] = static_cast<TColor>(src[2]) | (static_cast<TColor>(src[1]) << 8) |
                    (static_cast<TColor>(src[0]) << 16);
         }
         break;
       case 16:
-        Masked<2>(src, dst);
+        Masked<2>(src, dst, width);
         break;
       case 32:
-        Masked<4>(src, dst);
+        Masked<4>(src, dst, width);
         break;
       default:
-        Packed(src, dst);
+        Packed(src, dst, width);
         break;
     }
   }
@@ -238,12 +246,12 @@ class RowDecoder {
     }
   }
 
-  void Packed(const std::uint8_t* src, TColor* dst) const {
+  void Packed(const std::uint8_t* src, TColor* dst, int width) const {
     if (byteTable_.empty()) {
       const auto bits = static_cast<unsigned>(bitCount_);
       const unsigned perByte = 8u / bits;
       const unsigned mask = (1u << bits) - 1u;
-      for (int x = 0; x < width_; ++x) {
+      for (int x = 0; x < width; ++x) {
         const auto ux = static_cast<unsigned>(x);
         const unsigned shift = 8u - bits * (ux % perByte + 1u);
         dst[x] = pal_[(static_cast<unsigned>(src[ux / perByte]) >> shift) & mask];
@@ -252,13 +260,13 @@ class RowDecoder {
     }
     switch (perByte_) {
       case 8:
-        FromByteTable<8>(src, dst);
+        FromByteTable<8>(src, dst, width);
         break;
       case 4:
-        FromByteTable<4>(src, dst);
+        FromByteTable<4>(src, dst, width);
         break;
       default:
-        FromByteTable<2>(src, dst);
+        FromByteTable<2>(src, dst, width);
         break;
     }
   }
@@ -266,14 +274,14 @@ class RowDecoder {
   // The count per byte is a constant here, so each byte's pixels are copied in a few
   // wide moves instead of a call to memcpy.
   template <int kPerByte>
-  void FromByteTable(const std::uint8_t* src, TColor* dst) const {
-    const int whole = width_ / kPerByte;
+  void FromByteTable(const std::uint8_t* src, TColor* dst, int width) const {
+    const int whole = width / kPerByte;
     const TColor* table = byteTable_.data();
     for (int i = 0; i < whole; ++i, dst += kPerByte) {
       const TColor* from = table + std::size_t{src[i]} * kPerByte;
       for (int k = 0; k < kPerByte; ++k) dst[k] = from[k];
     }
-    const int rest = width_ - whole * kPerByte;
+    const int rest = width - whole * kPerByte;
     if (rest == 0) return;  // no byte left: the row may be the file's last bytes
     const TColor* from = table + std::size_t{src[whole]} * kPerByte;
     for (int k = 0; k < rest; ++k) dst[k] = from[k];
@@ -323,8 +331,8 @@ class RowDecoder {
   }
 
   template <int kBytes>
-  void Masked(const std::uint8_t* src, TColor* dst) const {
-    const int w = width_;
+  void Masked(const std::uint8_t* src, TColor* dst, int width) const {
+    const int w = width;
     switch (kind_) {
       case MaskKind::kBgr888:
         for (int x = 0; x < w; ++x) {
@@ -374,6 +382,48 @@ class RowDecoder {
   std::array<std::vector<TColor>, 3> tables_;
 };
 
+// Pixels of a sampled row are decoded in runs of this many (a multiple of 8, so a run
+// of packed pixels starts on a byte), and only the runs that hold a sampled column.
+constexpr int kSampleRunPixels = 4096;
+
+// The columns (or rows) a reduced picture samples, in order.
+std::vector<int> SampledIndices(int to, int from) {
+  std::vector<int> at(static_cast<std::size_t>(to));
+  for (int i = 0; i < to; ++i) at[static_cast<std::size_t>(i)] = SampledIndex(i, to, from);
+  return at;
+}
+
+// Reads only the sampled rows, and of each only the runs of pixels that hold sampled
+// columns: a picture far wider than the box costs a run per column at most.
+void DecodeSampledRows(Source& source, const Layout& L, const Palette& pal, std::uint64_t stride,
+                       TBitmap& img) {
+  const RowDecoder decoder(L, pal);
+  const std::vector<int> columns = SampledIndices(L.outWidth, L.width);
+  std::vector<TColor> run(static_cast<std::size_t>(std::min(kSampleRunPixels, L.width)));
+  const auto bits = static_cast<std::uint64_t>(L.bitCount);
+  img.SetSizeForOverwrite(L.outWidth, L.outHeight);
+  for (int y = 0; y < L.outHeight; ++y) {
+    const int row = SampledIndex(y, L.outHeight, L.height);  // counted from the top
+    const std::uint64_t rowAt =
+        L.dataStart + stride * static_cast<std::uint64_t>(L.topDown ? row : L.height - 1 - row);
+    TColor* dst = img.Row(y);
+    int runStart = -1;
+    int runLength = 0;
+    for (int i = 0; i < L.outWidth; ++i) {
+      const int x = columns[static_cast<std::size_t>(i)];
+      if (runStart < 0 || x >= runStart + runLength) {
+        runStart = x / kSampleRunPixels * kSampleRunPixels;
+        runLength = std::min(kSampleRunPixels, L.width - runStart);
+        const std::uint64_t from = static_cast<std::uint64_t>(runStart) * bits / 8;
+        const auto bytes =
+            static_cast<std::size_t>((static_cast<std::uint64_t>(runLength) * bits + 7) / 8);
+        decoder.Row(source.Get(rowAt + from, bytes), run.data(), runLength);
+      }
+      dst[i] = run[static_cast<std::size_t>(x - runStart)];
+    }
+  }
+}
+
 // Only the rows of the kept block are read, and of each only the bytes of the kept
 // columns: for a bottom-up file (the usual kind) those are the file's last rows.
 void DecodeUncompressed(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
@@ -389,6 +439,10 @@ void DecodeUncompressed(Source& source, const Layout& L, const Palette& pal, TBi
   // not: a file cut short fails whatever part of it is shown.
   const std::uint64_t need = stride * static_cast<std::uint64_t>(L.height - 1) + rowBytes;
   if (need > source.Size() - L.dataStart) ReadError();
+  if (L.sampled) {
+    DecodeSampledRows(source, L, pal, stride, img);
+    return;
+  }
 
   const RowDecoder decoder(L, pal);
   img.SetSizeForOverwrite(L.keepWidth, L.keepHeight);
@@ -606,12 +660,104 @@ class RlePainter {
   std::int64_t fillY_ = 0;
 };
 
+// RlePainter's way for a reduced picture: each code writes the sampled pixels it
+// covers, and the pixels the codes skip are filled with entry 0 on the way, as there.
+class RleSampler {
+ public:
+  RleSampler(const Layout& L, const Palette& pal, TBitmap& img)
+      : img_(img),
+        pal_(pal),
+        w_(L.width),
+        h_(L.height),
+        four_(L.compression == kBiRle4),
+        columns_(SampledIndices(L.outWidth, L.width)),
+        rows_(SampledIndices(L.outHeight, L.height)) {}
+
+  void Run(std::int64_t x, std::int64_t y, unsigned count, unsigned code) {
+    SkipTo(x, y);
+    const std::int64_t end = std::min<std::int64_t>(x + count, w_);
+    if (x >= end) return;
+    if (TColor* row = RowOf(y)) {
+      for (std::size_t i = FirstColumn(x); i < FirstColumn(end); ++i) {
+        const std::int64_t at = columns_[i] - x;
+        row[i] = four_ ? pal_[(at & 1) != 0 ? code & 0x0F : code >> 4] : pal_[code];
+      }
+    }
+    fillX_ = end;
+  }
+
+  void Absolute(std::int64_t x, std::int64_t y, unsigned count, const std::uint8_t* d) {
+    SkipTo(x, y);
+    const std::int64_t end = std::min<std::int64_t>(x + count, w_);
+    if (x >= end) return;
+    if (TColor* row = RowOf(y)) {
+      for (std::size_t i = FirstColumn(x); i < FirstColumn(end); ++i) {
+        const auto u = static_cast<unsigned>(columns_[i] - x);
+        row[i] =
+            pal_[four_ ? (static_cast<unsigned>(d[u / 2]) >> ((u & 1) ? 0 : 4)) & 0x0Fu : d[u]];
+      }
+    }
+    fillX_ = end;
+  }
+
+  void Finish() { SkipTo(0, h_); }
+
+ private:
+  // The reduced picture's row that samples file row `y` (counted from the bottom), or
+  // none.
+  TColor* RowOf(std::int64_t y) {
+    const auto top = static_cast<int>(h_ - 1 - y);
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), top);
+    if (it == rows_.end() || *it != top) return nullptr;
+    return img_.Row(static_cast<int>(it - rows_.begin()));
+  }
+  // The first sampled column at or right of file column `x`.
+  std::size_t FirstColumn(std::int64_t x) const {
+    return static_cast<std::size_t>(std::lower_bound(columns_.begin(), columns_.end(), x,
+                                                     [](int c, std::int64_t v) { return c < v; }) -
+                                    columns_.begin());
+  }
+
+  void SkipTo(std::int64_t x, std::int64_t y) {
+    for (; fillY_ < y && fillY_ < h_; ++fillY_, fillX_ = 0) Fill(fillY_, fillX_, w_);
+    if (fillY_ == y && fillY_ < h_ && fillX_ < x) {
+      const std::int64_t end = std::min<std::int64_t>(x, w_);
+      Fill(fillY_, fillX_, end);
+      fillX_ = end;
+    }
+  }
+
+  void Fill(std::int64_t y, std::int64_t from, std::int64_t to) {
+    TColor* row = RowOf(y);
+    if (row == nullptr) return;
+    for (std::size_t i = FirstColumn(from); i < FirstColumn(to); ++i) row[i] = pal_[0];
+  }
+
+  TBitmap& img_;
+  const Palette& pal_;
+  std::int64_t w_;
+  std::int64_t h_;
+  bool four_;
+  std::vector<int> columns_;
+  std::vector<int> rows_;  // counted from the top
+  std::int64_t fillX_ = 0;
+  std::int64_t fillY_ = 0;
+};
+
 // A large picture to keep has its codes walked once before its memory is taken: a
 // file cut short then fails at once however large a picture it claims. A complete file
 // may still describe a huge picture in a few bytes; that one loads.
 void DecodeRle(Source& source, const Layout& L, const Palette& pal, TBitmap& img) {
   const std::uint64_t end = std::min(source.Size(), kMaxFileBytes);
   std::uint64_t length = end > L.dataStart ? end - L.dataStart : 0;
+  if (L.sampled) {
+    img.SetSizeForOverwrite(L.outWidth, L.outHeight);
+    RleData data(source, L.dataStart, length);
+    RleSampler sampler(L, pal, img);
+    ParseRle(data, L, sampler);
+    sampler.Finish();
+    return;
+  }
   if (L.KeptPixels() > kWalkFirstPixels) {
     RleData data(source, L.dataStart, length);
     RleWalk walk;
@@ -705,6 +851,14 @@ void CheckPicture(const InfoHeader& h, const BmpLimits& limits, Layout& L) {
   // At least one pixel: a valid file never loads as an empty picture.
   L.keepWidth = std::clamp(limits.keepWidth, 1, L.width);
   L.keepHeight = std::clamp(limits.keepHeight, 1, L.height);
+  if (limits.fitWidth > 0 && limits.fitHeight > 0) {
+    L.sampled = true;
+    L.keepWidth = L.width;
+    L.keepHeight = L.height;
+    const TRect fit = FitPicture(L.width, L.height, TRect{0, 0, limits.fitWidth, limits.fitHeight});
+    L.outWidth = fit.Right - fit.Left;
+    L.outHeight = fit.Bottom - fit.Top;
+  }
 }
 
 // The colour masks of 16- and 32-bit pictures: given after the header, inside it, or

@@ -17,6 +17,20 @@ namespace velmora {
 // dialog's thread, which is also the clock's; a larger picture shows its size alone.
 inline constexpr std::uint64_t kPreviewMaxPixels = std::uint64_t{1} << 23;
 
+// The side of the preview's square box, in pixels.
+inline constexpr int kPreviewSide = 160;
+
+// A bitmap is decoded for the preview reduced to fit a box this many times the
+// preview's (1.6 MB at most), and smoothed down to the box from there: the whole
+// picture is never held, however large it is.
+inline constexpr int kPreviewDecodeSide = 4 * kPreviewSide;
+
+// An icon's image is decoded whole (PNG has no reduced decode here), so its bound is
+// what keeps the preview within a few MB: 1024 x 1024 pixels, and its bytes no more
+// than such an image takes uncompressed with its mask.
+inline constexpr std::uint64_t kPreviewMaxIconPixels = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kPreviewMaxIconBytes = kPreviewMaxIconPixels * 4 + (1u << 18);
+
 // Whether the preview decodes the bitmap whose file starts with `head`.
 inline bool PreviewDecodesBitmap(std::span<const std::uint8_t> head) {
   const auto size = BitmapHeaderSize(head);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the bitmap fuzzer's seed corpus: one tiny file per header version, depth and
-compression, so the search starts on every path. Run from this folder."""
+"""Writes the fuzzers' seed corpus: one tiny bitmap per header version, depth and
+compression, and icons of DIB and PNG images (one whose directory understates its
+size), so the search starts on every path. Run from this folder."""
 import os
 import struct
 
@@ -49,12 +50,47 @@ SEEDS = {
 }
 
 
+def icon(*images):
+    """An icon file of (claimed side, image bytes) entries."""
+    head = struct.pack("<HHH", 0, 1, len(images))
+    at = 6 + 16 * len(images)
+    entries = b""
+    for claimed, data in images:
+        entries += struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(data), at)
+        at += len(data)
+    return head + entries + b"".join(data for _, data in images)
+
+
+def dib(width, height, bits):
+    """An icon's DIB: the header counts the mask's rows too."""
+    stride = (width * bits + 31) // 32 * 4
+    mask = (width + 31) // 32 * 4
+    return (info(40, width, 2 * height, bits) + pal(1 << bits if bits <= 8 else 0)
+            + bytes(range(stride * height % 256)).ljust(stride * height, b"\x7f")
+            + bytes(mask * height))
+
+
+def png_start(width, height):
+    """A PNG's signature and IHDR: all the preview reads before choosing."""
+    return (b"\x89PNG\r\n\x1a\n" + struct.pack(">I", 13) + b"IHDR"
+            + struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0) + bytes(4))
+
+
+ICON_SEEDS = {
+    "dib-4-and-32.ico": icon((4, dib(4, 4, 4)), (2, dib(2, 2, 32))),
+    "dib-8.ico": icon((3, dib(3, 2, 8))),
+    "png-understated.ico": icon((0, png_start(5792, 5792)), (1, dib(1, 1, 1))),
+}
+
+
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "bmp")
-    os.makedirs(out, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(out, name), "wb") as f:
-            f.write(data)
+    here = os.path.dirname(os.path.abspath(__file__))
+    for folder, seeds in (("bmp", SEEDS), ("icon", ICON_SEEDS)):
+        out = os.path.join(here, "corpus", folder)
+        os.makedirs(out, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(out, name), "wb") as f:
+                f.write(data)
 
 
 if __name__ == "__main__":

@@ -177,6 +177,8 @@ if harness_wanted preview; then
   rm -rf "$work/pictures"  # the driver wrote the large bitmap sparse; no copy may keep it
   echo "==> the preview's loader closes its file when a buffer cannot be allocated"
   program=$backend_tests run_driver preview-handles "$root/tests/wine/fixtures"
+  echo "==> icons by their images' real sizes, and a bitmap at the bound held reduced"
+  program=$backend_tests run_driver preview-bounds "$root/tests/wine/fixtures"
   echo "==> a console, the null device and a pipe given as the picture"
   program=$backend_tests run_driver picture-devices "$root/tests/wine/fixtures"
 fi

@@ -9,9 +9,6 @@ class QLabel;
 
 namespace velmora::qt {
 
-// The longest side of the preview box, in pixels.
-inline constexpr int kPreviewSide = 160;
-
 class TPreviewPanel final : public QWidget {
  public:
   explicit TPreviewPanel(QWidget* parent);

@@ -83,9 +83,18 @@ INT_PTR CALLBACK LargeViewProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void ShowLargeView(HWND owner, const TPreviewPicture& picture) {
+  // The preview holds its bitmap reduced to its own box: the view reads the file again,
+  // reduced to the work area it may fill at most.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+  TPreviewPicture large;
+  large.Load(picture.Path(), std::max<int>(monitor.rcWork.right - monitor.rcWork.left, 1),
+             std::max<int>(monitor.rcWork.bottom - monitor.rcWork.top, 1));
+  const TPreviewPicture& shown = large.Empty() ? picture : large;
   const TDialogTemplate view(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 100, 100);
   DialogBoxIndirectParamW(GetModuleHandleW(nullptr), view.Get(), owner, LargeViewProc,
-                          reinterpret_cast<LPARAM>(&picture));
+                          reinterpret_cast<LPARAM>(&shown));
   // Raised here, outside the view's frames, for the caller's own guard.
   std::string error = TakeEscapedError();
   if (!error.empty()) throw EVelmoraError(error);

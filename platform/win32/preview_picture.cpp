@@ -6,9 +6,16 @@
 #include <limits>
 #include <vector>
 
+#include "core/bitmap.h"
+#include "core/bmp_reader.h"
+#include "core/dib_pixels.h"
+#include "core/error.h"
+#include "core/file_read.h"
+#include "core/icon_preview.h"
 #include "core/metafile_header.h"
 #include "core/picture_kind.h"
 #include "core/preview_fit.h"
+#include "platform/win32/text.h"
 
 namespace velmora::win32 {
 namespace {
@@ -17,63 +24,51 @@ namespace {
 // played whole at every paint; larger files get no preview.
 constexpr std::uint64_t kMaxWholeFileBytes = 64ull << 20;
 
-// Reads up to `limit` bytes from the file's current position.
-std::vector<std::uint8_t> ReadHead(HANDLE file, std::size_t limit) {
-  std::vector<std::uint8_t> bytes(limit);
-  std::size_t filled = 0;
-  while (filled < limit) {
-    DWORD got = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(limit - filled, 1u << 20));
-    if (!ReadFile(file, bytes.data() + filled, want, &got, nullptr) || got == 0) break;
-    filled += got;
-  }
-  bytes.resize(filled);
+std::vector<std::uint8_t> ReadBytes(TReadableFile& file, std::uint64_t count) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(count, file.Size())));
+  file.ReadAt(0, bytes);
   return bytes;
 }
 
 }  // namespace
 
-void TPreviewPicture::Load(const std::wstring& path) {
+void TPreviewPicture::Load(const std::wstring& path, int fitWidth, int fitHeight) {
   Release();
   if (path.empty()) return;
-  // Closed on every way out, a failed allocation of the buffers below included.
-  TOwnedFile file(CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) return;
-  // Only plain files: a device or pipe could block the read.
-  LARGE_INTEGER size{};
-  if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.Get(), &size) ||
-      size.QuadPart <= 0)
+  path_ = path;
+  try {
+    // Opened as the loader opens a file: a disk file only, told by the open handle,
+    // and everything after read through that handle, so a file swapped for a pipe or
+    // device between two looks is never opened by name again.
+    TReadFile file(WideToUtf8(path));
+    if (file.Size() == 0) return;
+    const std::vector<std::uint8_t> head = ReadBytes(file, kPictureSniffBytes);
+    TPictureKind kind = SniffPictureKind(head);
+    if (kind != TPictureKind::Bitmap && kind != TPictureKind::Icon &&
+        file.Size() > kMaxWholeFileBytes)
+      kind = TPictureKind::None;
+    switch (kind) {
+      case TPictureKind::Bitmap:
+        LoadBitmapFile(file, head, fitWidth, fitHeight);
+        break;
+      case TPictureKind::Icon:
+        LoadIconFile(file);
+        break;
+      case TPictureKind::EnhMetafile: {
+        const std::vector<std::uint8_t> whole = ReadBytes(file, file.Size());
+        LoadEnhMetafile(SetEnhMetaFileBits(static_cast<UINT>(whole.size()), whole.data()));
+        break;
+      }
+      case TPictureKind::PlaceableMetafile:
+      case TPictureKind::Metafile:
+        LoadMetafile(ReadBytes(file, file.Size()), kind == TPictureKind::PlaceableMetafile);
+        break;
+      case TPictureKind::None:
+        break;
+    }
+  } catch (const EVelmoraError&) {
+    Release();
     return;
-  const std::vector<std::uint8_t> head = ReadHead(file.Get(), kPictureSniffBytes);
-  TPictureKind kind = SniffPictureKind(head);
-  if (kind != TPictureKind::Bitmap &&
-      static_cast<std::uint64_t>(size.QuadPart) > kMaxWholeFileBytes)
-    kind = TPictureKind::None;
-  std::vector<std::uint8_t> whole;
-  if (kind == TPictureKind::Metafile || kind == TPictureKind::PlaceableMetafile) {
-    SetFilePointer(file.Get(), 0, nullptr, FILE_BEGIN);
-    whole = ReadHead(file.Get(), static_cast<std::size_t>(size.QuadPart));
-  }
-  file.Reset();
-
-  switch (kind) {
-    case TPictureKind::Bitmap:
-      LoadBitmapFile(path, head);
-      break;
-    case TPictureKind::Icon:
-      LoadIconFile(path);
-      break;
-    case TPictureKind::EnhMetafile:
-      LoadEnhMetafile(GetEnhMetaFileW(path.c_str()));
-      break;
-    case TPictureKind::PlaceableMetafile:
-    case TPictureKind::Metafile:
-      LoadMetafile(whole, kind == TPictureKind::PlaceableMetafile);
-      break;
-    case TPictureKind::None:
-      break;
   }
   // A bitmap over the budget keeps the size its header states, with no picture.
   if (!Empty() && (width_ <= 0 || height_ <= 0)) Release();
@@ -91,7 +86,8 @@ void TPreviewPicture::Draw(HDC dc, const RECT& target) const {
       const TSelection selected(memory.Get(), bitmap_.Get());
       SetStretchBltMode(dc, HALFTONE);
       SetBrushOrgEx(dc, 0, 0, nullptr);
-      StretchBlt(dc, target.left, target.top, w, h, memory.Get(), 0, 0, width_, height_, SRCCOPY);
+      StretchBlt(dc, target.left, target.top, w, h, memory.Get(), 0, 0, bitmapWidth_, bitmapHeight_,
+                 SRCCOPY);
     }
   } else if (icon_) {
     DrawIconEx(dc, target.left, target.top, icon_.Get(), w, h, 0, nullptr, DI_NORMAL);
@@ -106,45 +102,52 @@ void TPreviewPicture::Release() {
   icon_.Reset();
   metafile_.Reset();
   width_ = height_ = 0;
+  bitmapWidth_ = bitmapHeight_ = 0;
 }
 
-void TPreviewPicture::LoadBitmapFile(const std::wstring& path, std::span<const std::uint8_t> head) {
+void TPreviewPicture::LoadBitmapFile(TReadableFile& file, std::span<const std::uint8_t> head,
+                                     int fitWidth, int fitHeight) {
   const auto size = BitmapHeaderSize(head);
   if (!size) return;
   constexpr std::uint32_t kIntMax = std::numeric_limits<int>::max();
   width_ = static_cast<int>(std::min(size->Width, kIntMax));
   height_ = static_cast<int>(std::min(size->Height, kIntMax));
-  // The system would allocate and decode whatever the header asks for, on the
-  // thread that also ticks the clock.
+  // Decoding runs on the thread that also ticks the clock.
   if (!PreviewDecodesBitmap(head)) return;
-  width_ = height_ = 0;
-  bitmap_.Reset(static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                                                LR_LOADFROMFILE | LR_CREATEDIBSECTION)));
-  BITMAP info{};
-  if (bitmap_ && GetObjectW(bitmap_.Get(), sizeof info, &info) == sizeof info) {
-    width_ = info.bmWidth;
-    height_ = std::abs(info.bmHeight);
+  // The clock's own reader, reduced on the way: only what the box needs is held.
+  TBitmap picture;
+  LoadBmp(file, picture, BmpLimits{.fitWidth = fitWidth, .fitHeight = fitHeight});
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.Width();
+  // Trap: a positive height means bottom-up rows; the picture's rows run top-down.
+  info.bmiHeader.biHeight = -picture.Height();
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap_ || bits == nullptr) {
+    bitmap_.Reset();
+    return;
   }
+  std::transform(picture.Pixels().begin(), picture.Pixels().end(),
+                 static_cast<std::uint32_t*>(bits), &ToDibPixel);
+  bitmapWidth_ = picture.Width();
+  bitmapHeight_ = picture.Height();
 }
 
-void TPreviewPicture::LoadIconFile(const std::wstring& path) {
-  // Size 0 x 0 without LR_DEFAULTSIZE: the icon's own size, not the system metric.
-  icon_.Reset(
-      static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE)));
-  if (!icon_) return;
-  // GetIconInfo hands out copies of both bitmaps: they are ours to delete.
-  ICONINFO info{};
-  if (!GetIconInfo(icon_.Get(), &info)) return;
-  const TOwnedGdi<HBITMAP> color(info.hbmColor);
-  const TOwnedGdi<HBITMAP> mask(info.hbmMask);
-  BITMAP bits{};
-  if (color && GetObjectW(color.Get(), sizeof bits, &bits) == sizeof bits) {
-    width_ = bits.bmWidth;
-    height_ = bits.bmHeight;
-  } else if (mask && GetObjectW(mask.Get(), sizeof bits, &bits) == sizeof bits) {
-    width_ = bits.bmWidth;
-    height_ = bits.bmHeight / 2;  // a monochrome icon's mask holds AND and XOR halves
-  }
+void TPreviewPicture::LoadIconFile(TReadableFile& file) {
+  const TIconPreview icon = ReadIconPreview(file);
+  width_ = static_cast<int>(std::min<std::uint32_t>(icon.Width, std::numeric_limits<int>::max()));
+  height_ = static_cast<int>(std::min<std::uint32_t>(icon.Height, std::numeric_limits<int>::max()));
+  if (!icon.Image) return;
+  // Only the chosen image's bytes, its real size checked; the system reads a DIB or a
+  // PNG image from them. Trap: the bytes are not const to the API, though it only
+  // reads them.
+  std::vector<std::uint8_t> bytes = icon.Bytes;
+  icon_.Reset(CreateIconFromResourceEx(bytes.data(), static_cast<DWORD>(bytes.size()), TRUE,
+                                       0x00030000, width_, height_, LR_DEFAULTCOLOR));
 }
 
 void TPreviewPicture::LoadEnhMetafile(HENHMETAFILE metafile) {

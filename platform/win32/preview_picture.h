@@ -7,6 +7,8 @@
 #include <span>
 #include <string>
 
+#include "core/file_read.h"
+#include "core/preview_fit.h"
 #include "core/types.h"
 #include "platform/win32/owned_handle.h"
 
@@ -29,18 +31,28 @@ class TPreviewPicture {
   // Replaces the picture with the file's; anything that cannot be shown leaves it
   // empty. Decodes within a bounded cost: a bitmap over the preview's pixel budget
   // gets its size from its header alone. Throws only when memory runs out.
-  void Load(const std::wstring& path);
+  // A bitmap is decoded reduced to fit `fitWidth` x `fitHeight`; its size stays the
+  // file's.
+  void Load(const std::wstring& path, int fitWidth = kPreviewDecodeSide,
+            int fitHeight = kPreviewDecodeSide);
+  // The file last loaded.
+  const std::wstring& Path() const { return path_; }
 
   // Back to no picture and no size.
-  void Clear() { Release(); }
+  void Clear() {
+    Release();
+    path_.clear();
+  }
 
   // Draws the picture into `target` (stretched to it); nothing when empty.
   void Draw(HDC dc, const RECT& target) const;
 
  private:
   void Release();
-  void LoadBitmapFile(const std::wstring& path, std::span<const std::uint8_t> head);
-  void LoadIconFile(const std::wstring& path);
+  void LoadBitmapFile(TReadableFile& file, std::span<const std::uint8_t> head, int fitWidth,
+                      int fitHeight);
+  // The icon's largest image within the preview's bounds, by its real size.
+  void LoadIconFile(TReadableFile& file);
   // Takes ownership of `metafile`; the size is its frame (0.01 mm) on the reference
   // device, or its drawn bounds when it names no frame.
   void LoadEnhMetafile(HENHMETAFILE metafile);
@@ -52,8 +64,11 @@ class TPreviewPicture {
   TOwnedGdi<HBITMAP> bitmap_;
   TOwnedIcon icon_;
   TOwnedEnhMetafile metafile_;
-  int width_ = 0;
+  std::wstring path_;
+  int width_ = 0;  // the picture's own size
   int height_ = 0;
+  int bitmapWidth_ = 0;  // the size it was decoded to
+  int bitmapHeight_ = 0;
 };
 
 inline RECT ToRect(const TRect& r) {

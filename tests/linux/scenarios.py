@@ -15,10 +15,12 @@ import math
 import os
 import shlex
 import shutil
+import stat
 import struct
 import subprocess
 import sys
 import time
+import zlib
 
 import desktop as d
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
@@ -564,6 +566,130 @@ def choose_picture(run, clock, item, path):
     return d.wait_for(lambda: not d.viewable(dialog), 5)
 
 
+def bmp_file(width, height, bits, pixel):
+    """A BITMAPINFOHEADER bitmap, bottom-up, every pixel `pixel` (bits / 8 bytes)."""
+    stride = (width * bits + 31) // 32 * 4
+    row = (pixel * width).ljust(stride, b"\0")
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 2835, 2835, 0, 0)
+    return (b"BM" + struct.pack("<IHHI", 0, 0, 0, 54) + info + row * height)
+
+
+def png_icon(side, claimed=0):
+    """An icon whose one entry claims `claimed` (0: 256) a side and holds an RGBA PNG of
+    `side` x `side` transparent pixels."""
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data
+                + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    pack = zlib.compressobj(9)
+    row = b"\0" * (1 + side * 4)
+    data = b"".join(pack.compress(row) for _ in range(side)) + pack.flush()
+    header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
+           + chunk(b"IEND", b""))
+    entry = struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(png), 22)
+    return struct.pack("<HHH", 0, 1, 1) + entry + png
+
+
+def reset_high_water(pid):
+    """Sets the process's peak resident memory back to what it holds now."""
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+
+
+def high_water_kib(pid):
+    """The process's peak resident memory (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+# What one preview may cost beyond what the open dialog already holds.
+PREVIEW_MEMORY_KIB = 16 * 1024
+
+
+def preview_bounds(run, clock, item, files):
+    """The preview of hostile files in `files`, the folder the picture dialog opens in: a
+    picture swapped for a FIFO while the user moves through the folder, an icon whose
+    one image is far larger than its directory says, and a bitmap at the preview's
+    pixel bound, each within a memory bound."""
+    r = run.r
+    # a.bmp is a link to a name in a folder the dialog does not show, which another
+    # process swaps with a FIFO: the list keeps its entry while what it opens changes.
+    targets = run.folder("preview-swap")
+    picture, fifo = os.path.join(targets, "picture"), os.path.join(targets, "fifo")
+    with open(picture, "wb") as f:
+        f.write(bmp_file(4, 4, 24, b"\x20\x40\x80"))
+    os.mkfifo(fifo)
+    os.symlink(picture, os.path.join(files, "a.bmp"))
+    shutil.copy(os.path.join(run.args.fixtures, "picture.bmp"), os.path.join(files, "b.bmp"))
+    with open(os.path.join(files, "c.ico"), "wb") as f:
+        f.write(png_icon(5792))
+    with open(os.path.join(files, "d.bmp"), "wb") as f:
+        f.write(bmp_file(4096, 2048, 32, b"\x20\x40\x80\x00"))
+
+    before = open_command(run, clock, item, BACK)
+    dialog = wait_dialog(run, clock, before)
+    _, _, kind = file_dialog_fields(run)
+    if not run.r.check("the picture dialog opens for the preview checks", dialog and kind,
+                       "no dialog or no filter box"):
+        return
+    r.check("the preview checks show every kind", pick_entry(run, kind, FILTERS[0]),
+            "no entry for all kinds")
+    shown = d.wait_for(lambda: click_file(run, "b.bmp") and preview(run)[1] == "8 x 8", 10,
+                       step=0.3)
+    r.check("the preview folder's small bitmap shows", shown, f"size line {preview(run)[1]!r}")
+
+    # Memory: each file's preview against what the dialog held just before.
+    for file, size in (("c.ico", "5792 x 5792"), ("d.bmp", "4096 x 2048")):
+        reset_high_water(clock.pid)
+        base = high_water_kib(clock.pid)
+        d.wait_for(lambda: click_file(run, file) and preview(run)[1] == size, 15, step=0.3)
+        label, line = preview(run)
+        _, drawn = drawn_in(label) if label else (None, 0)
+        grown = high_water_kib(clock.pid) - base
+        r.check(f"{file} previews as {size} within {PREVIEW_MEMORY_KIB // 1024} MiB of memory",
+                line == size and grown <= PREVIEW_MEMORY_KIB and (drawn > 0) == (file == "d.bmp"),
+                f"size line {line!r}, {drawn} pixels drawn, peak grew by {grown} KiB")
+
+    # Another process swaps the picture and the FIFO by rename while the user moves
+    # between a.bmp and b.bmp: the preview must never open the FIFO and wait for a writer.
+    d.wait_for(lambda: click_file(run, "b.bmp"), 5, step=0.3)
+    swapper = run.start_helper(sys.executable, "-c", SWAPPER, picture, fifo)
+    for _ in range(30):
+        d.key("Home", "Down")  # a.bmp sorts first
+    swapper.terminate()
+    swapper.wait(5)
+    if stat.S_ISFIFO(os.stat(picture).st_mode):
+        exchange(picture, fifo)
+    answers = all(d.wait_for(lambda: click_file(run, file) and preview(run)[1] == size, 10,
+                             step=0.3) for file, size in (("b.bmp", "8 x 8"), ("a.bmp", "4 x 4")))
+    r.check("after a FIFO took a picture's name, the dialog still answers", answers,
+            f"size line {preview(run)[1]!r}")
+    d.key("Escape")
+    d.wait_for(lambda: not d.viewable(dialog), 5)
+
+
+# Exchanges two names at once (renameat2 with RENAME_EXCHANGE), so neither is ever
+# missing.
+EXCHANGE = """
+import ctypes, os
+libc = ctypes.CDLL(None, use_errno=True)
+def exchange(a, b):
+    if libc.renameat2(-100, a.encode(), -100, b.encode(), 2) != 0:
+        raise OSError(ctypes.get_errno(), os.strerror(ctypes.get_errno()))
+"""
+exec(EXCHANGE)
+
+# Swaps the two names given as fast as it can.
+SWAPPER = EXCHANGE + """
+import sys
+while True:
+    exchange(sys.argv[1], sys.argv[2])
+"""
+
+
 def group_dialogs(a):
     run = Run(a)
     r = run.r
@@ -694,6 +820,8 @@ def group_dialogs(a):
         d.key("Escape")
         if dialog:
             d.wait_for(lambda: not d.viewable(dialog), 5)
+
+        preview_bounds(run, clock, item, files)
 
         reason = os.strerror(2)  # ENOENT, as the system words it
         cases = [

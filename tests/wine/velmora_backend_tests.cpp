@@ -4,10 +4,14 @@
 // the core's names.
 #include "platform/win32/windows_api.h"
 
+#include <psapi.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <thread>
@@ -15,6 +19,7 @@
 
 #include "core/bitmap.h"
 #include "core/error.h"
+#include "core/icon_directory.h"
 #include "core/picture_kind.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
@@ -77,7 +82,11 @@ bool NobodyHolds(const std::wstring& path) {
 // the file it opened is closed again, however often the user selects it.
 void PreviewHeadRefused(const std::wstring& fixtures) {
   g_prefix = "preview, head buffer refused: ";
-  const std::wstring path = fixtures + L"\\picture.bmp";
+  // Trap: the preview takes a UTF-8 copy of the path first; a path of one character
+  // less than the head would have that copy refused instead, before any file opens.
+  const std::wstring name = fixtures + L"\\picture.bmp";
+  const std::wstring path =
+      name.size() + 1 == velmora::kPictureSniffBytes ? fixtures + L"\\.\\picture.bmp" : name;
   constexpr int kSelections = 200;
   TPreviewPicture preview;
   const DWORD before = HandleCount();
@@ -188,10 +197,95 @@ void TrayMenuEndedUnasked() {
   DestroyWindow(owner);
 }
 
+// The peak working set so far, in bytes.
+std::size_t PeakWorkingSet() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof counters;
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PeakWorkingSetSize;
+}
+
+void WriteFileBytes(const std::wstring& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(std::filesystem::path(path), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+// A one-image icon file whose directory claims `claimed` a side (0: 256).
+std::vector<std::uint8_t> IconOf(const std::vector<std::uint8_t>& image, std::uint8_t claimed) {
+  std::vector<std::uint8_t> f = {0, 0, 1, 0, 1, 0, claimed, claimed, 0, 0, 1, 0, 32, 0};
+  for (std::uint32_t v : {static_cast<std::uint32_t>(image.size()), 22u}) {
+    for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  f.insert(f.end(), image.begin(), image.end());
+  return f;
+}
+
+// The preview's bounds: an icon's image goes by its own header's size, not the
+// directory's, and a bitmap at the pixel bound is held reduced to the box.
+void PreviewBounds(const std::wstring& fixtures) {
+  g_prefix = "preview bounds: ";
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring dir =
+      std::wstring(temp) + L"velmora-preview-" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(dir.c_str(), nullptr);
+  // A 2 x 2 RGBA PNG, and the start of one that says 5792 x 5792.
+  const std::vector<std::uint8_t> png = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
+      0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8,
+      0xcf, 0xc0, 0xf0, 0x1f, 0x84, 0x19, 0x60, 0x0c, 0x00, 0x47, 0xca, 0x07, 0xf9, 0x67, 0x59,
+      0x6e, 0xb7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  std::vector<std::uint8_t> huge = png;
+  huge[18] = 0x16, huge[19] = 0xa0, huge[22] = 0x16, huge[23] = 0xa0;  // 0x16a0 = 5792
+  WriteFileBytes(dir + L"\\small-png.ico", IconOf(png, 2));
+  WriteFileBytes(dir + L"\\huge-png.ico", IconOf(huge, 0));
+  TPreviewPicture preview;
+  preview.Load(fixtures + L"\\icon.ico");
+  Check("a DIB icon shows at its size",
+        !preview.Empty() && preview.Width() == 16 && preview.Height() == 16,
+        Fmt("%d x %d", preview.Width(), preview.Height()));
+  preview.Load(dir + L"\\small-png.ico");
+  Check("a PNG icon shows at its size",
+        !preview.Empty() && preview.Width() == 2 && preview.Height() == 2,
+        Fmt("%d x %d, empty %d", preview.Width(), preview.Height(), preview.Empty()));
+  preview.Load(dir + L"\\huge-png.ico");
+  Check("an icon claiming 256 over a 5792 x 5792 PNG states that size and shows none",
+        preview.Empty() && preview.Width() == 5792 && preview.Height() == 5792,
+        Fmt("%d x %d, empty %d", preview.Width(), preview.Height(), preview.Empty()));
+
+  // 4096 x 2048 at 32 bits: 32 MiB of pixels in the file.
+  std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
+  for (std::uint32_t v : {40u, 4096u, 2048u}) {
+    for (int i = 0; i < 4; ++i) bmp.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  bmp.insert(bmp.end(), {1, 0, 32, 0});
+  bmp.resize(54, 0);
+  bmp.resize(54 + std::size_t{4096} * 2048 * 4, 0x80);
+  WriteFileBytes(dir + L"\\large.bmp", bmp);
+  bmp = {};
+  preview.Clear();
+  const std::size_t before = PeakWorkingSet();
+  preview.Load(dir + L"\\large.bmp");
+  const std::size_t grown = PeakWorkingSet() - before;
+  Check("a 4096 x 2048 bitmap shows at its size",
+        !preview.Empty() && preview.Width() == 4096 && preview.Height() == 2048,
+        Fmt("%d x %d", preview.Width(), preview.Height()));
+  Check("and its preview costs at most 16 MiB", grown <= (std::size_t{16} << 20),
+        Fmt("the peak working set grew by %zu KiB", grown >> 10));
+  preview.Clear();
+  for (const wchar_t* name : {L"small-png.ico", L"huge-png.ico", L"large.bmp"}) {
+    DeleteFileW((dir + L"\\" + name).c_str());
+  }
+  RemoveDirectoryW(dir.c_str());
+}
+
 int Usage() {
   std::fprintf(
       stderr,
-      "usage: velmora_backend_tests preview-handles|picture-devices FIXTURES | tray-menu\n");
+      "usage: velmora_backend_tests preview-handles|preview-bounds|picture-devices FIXTURES | "
+      "tray-menu\n");
   return 100;
 }
 
@@ -202,6 +296,8 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   if (mode == "preview-handles" && argc == 3) {
     PreviewHeadRefused(WinPath(argv[2]));
+  } else if (mode == "preview-bounds" && argc == 3) {
+    PreviewBounds(WinPath(argv[2]));
   } else if (mode == "picture-devices" && argc == 3) {
     PictureDevicesRefused(WinPath(argv[2]));
   } else if (mode == "tray-menu" && argc == 2) {
