@@ -9,13 +9,14 @@
 #include <string>
 
 #include "core/datetime.h"
+#include "platform/local_time.h"
 
 namespace velmora {
 namespace {
 
 // The reading as the clock makes it: with TZ unset, glibc stats /etc/localtime.
 void BM_TimeReading(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(Time());
+  for (auto _ : state) benchmark::DoNotOptimize(LocalTimeOfDay());
 }
 BENCHMARK(BM_TimeReading);
 
@@ -25,7 +26,7 @@ void BM_TimeReadingTzFile(benchmark::State& state) {
   const char* was = std::getenv("TZ");
   const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
   setenv("TZ", ":/etc/localtime", 1);
-  for (auto _ : state) benchmark::DoNotOptimize(Time());
+  for (auto _ : state) benchmark::DoNotOptimize(LocalTimeOfDay());
   if (saved) {
     setenv("TZ", saved->c_str(), 1);
   } else {

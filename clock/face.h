@@ -37,7 +37,7 @@ class ClockFace {
  public:
   // `scale` is the display's: the client size is then in device pixels, and the dial
   // and hands are drawn at that scale.
-  explicit ClockFace(TimeSource time = &Time, int clientWidth = DesignClientWidth,
+  explicit ClockFace(TimeSource time, int clientWidth = DesignClientWidth,
                      int clientHeight = DesignClientHeight, double scale = 1.0);
 
   TColor HandColor = clBlack;

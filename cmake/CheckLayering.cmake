@@ -31,7 +31,10 @@ endfunction()
 check_folder(core "\"(clock|shell|platform)/|<(${os_headers})" "/core/file_read\\.cpp$")
 check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|X11/|xcb/)" "")
 check_folder(clock "\"(shell|platform)/|<(${os_headers})" "")
-check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt)/")
+check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt|posix)/")
+# The POSIX system's pieces (the local time): its system calls, no toolkit, no window
+# system, nothing of the clock or the shell.
+check_folder(platform/posix "\"(clock|shell|platform/(win32|qt))/|<(${windows_headers}|${qt_headers}|X11/|xcb/)" "")
 check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})" "")
 # A backend sees the interface and the core, and the tick's arithmetic (a system's
 # periodic timer serving the one-shot tick); only its program entry sees the shell.

@@ -24,11 +24,8 @@ TTimeFields DecodeTime(TDateTime value);
 // The inverse for whole fields; used to build readings in tools and tests.
 TDateTime EncodeTime(unsigned hour, unsigned min, unsigned sec, unsigned msec = 0);
 
-// Local time of day from the system clock, in [0, 1), to the millisecond.
-TDateTime Time();
-
-// Where the clock gets its readings: the system clock in the product, a prepared
-// sequence in tests.
+// Where the clock gets its readings: the system's local time in the product
+// (platform/local_time.h), a prepared sequence in tests.
 using TimeSource = std::function<TDateTime()>;
 
 }  // namespace velmora

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+
 #include <iterator>
 #include <sstream>
 
@@ -14,11 +14,6 @@ namespace {
 
 void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-bool EndsWith(const std::string& s, const std::string& suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -80,41 +75,6 @@ int WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& byt
     if (error != 0) std::remove(path.c_str());
   }
   return error;
-}
-
-void SaveImage(const TBitmap& image, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (EndsWith(path, ".ppm")) {
-    bytes = EncodePpm(image);
-  } else if (EndsWith(path, ".bmp")) {
-    bytes = EncodeBmp24(image);
-  } else {
-    throw EVelmoraError("Unknown image format for \"" + path + "\" (use .ppm or .bmp)");
-  }
-  if (WriteWholeFile(path, bytes) != 0) throw EVelmoraError("Cannot write file \"" + path + "\"");
-}
-
-TBitmap ReadPpm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EVelmoraError("Cannot open file \"" + path + "\"");
-  std::string magic;
-  int w = 0;
-  int h = 0;
-  int maxval = 0;
-  in >> magic >> w >> h >> maxval;
-  in.get();
-  if (magic != "P6" || maxval != 255 || w < 0 || h < 0) {
-    throw EVelmoraError("Not a binary PPM: \"" + path + "\"");
-  }
-  TBitmap image(w, h);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char rgb[3];
-      if (!in.read(reinterpret_cast<char*>(rgb), 3)) throw EVelmoraError("Stream read error");
-      image.SetPixel(x, y, RGBColor(rgb[0], rgb[1], rgb[2]));
-    }
-  }
-  return image;
 }
 
 }  // namespace velmora

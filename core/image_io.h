@@ -16,11 +16,4 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image);
 // half-written file is removed, so a failed write leaves no file that looks whole.
 int WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-// Chooses the format by the name's ending (".ppm" or ".bmp"); throws EVelmoraError
-// on an unknown ending or a failed write.
-void SaveImage(const TBitmap& image, const std::string& path);
-
-// Reads back a binary PPM (P6, maxval 255), as written by EncodePpm.
-TBitmap ReadPpm(const std::string& path);
-
 }  // namespace velmora

@@ -11,6 +11,7 @@
 
 #include "clock/face.h"
 #include "core/datetime.h"
+#include "platform/local_time.h"
 #include "platform/platform.h"
 
 namespace velmora {
@@ -28,7 +29,7 @@ std::string AboutText();
 class TForm1 final : public TFormEvents, private LayerRepaint {
  public:
   // Reads the embedded form description; throws EVelmoraError if it is malformed.
-  explicit TForm1(IPlatform& platform, TimeSource time = &Time,
+  explicit TForm1(IPlatform& platform, TimeSource time = &LocalTimeOfDay,
                   std::string startPicture = StartPictureFile);
   // The face's clock reports its readings back to this object.
   TForm1(const TForm1&) = delete;

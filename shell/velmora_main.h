@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/datetime.h"
+#include "platform/local_time.h"
 #include "platform/platform.h"
 #include "shell/Unit1.h"
 
@@ -13,7 +14,7 @@ namespace velmora {
 inline constexpr char InstanceGuardName[] = "velmora";
 
 struct TShellOptions {
-  TimeSource Time = &velmora::Time;
+  TimeSource Time = &velmora::LocalTimeOfDay;
   std::string StartPicture = StartPictureFile;
 };
 

@@ -16,6 +16,7 @@
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/image_io.h"
+#include "platform/local_time.h"
 #include "tools/write_file.h"
 
 #ifndef VELMORA_VERSION
@@ -208,7 +209,7 @@ int main(int argc, char** argv) {
   }
   if (opt.out.empty()) return UsageError("--out is required: " + std::string(kOutWanted));
 
-  const TDateTime at = opt.time ? *opt.time : Time();
+  const TDateTime at = opt.time ? *opt.time : LocalTimeOfDay();
   const int width = opt.width.value_or(DeviceExtent(DesignClientWidth, opt.scale));
   const int height = opt.height.value_or(DeviceExtent(DesignClientHeight, opt.scale));
   ClockFace face([at] { return at; }, width, height, opt.scale);

@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "core/error.h"
-#include "platform/win32/local_time.h"
 #include "platform/win32/text.h"
 #include "platform/win32/win32_platform.h"
 #include "shell/velmora_main.h"
@@ -17,9 +16,7 @@ int WINAPI WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*comma
   std::fesetround(FE_TONEAREST);
   try {
     velmora::win32::TWin32Platform platform;
-    velmora::TShellOptions options;
-    options.Time = &velmora::win32::SystemTimeOfDay;
-    return velmora::VelmoraMain(platform, options);
+    return velmora::VelmoraMain(platform);
   } catch (const std::exception& e) {
     // Only a platform that cannot make its windows gets here: nothing else to show.
     MessageBoxW(nullptr, velmora::win32::Utf8ToWide(velmora::ErrorBoxText(e.what())).c_str(),

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "core/error.h"
-#include "core/image_io.h"
+#include "tests/support/image_files.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora::testing {

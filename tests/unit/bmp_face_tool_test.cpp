@@ -19,6 +19,7 @@
 #include "core/image_io.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/image_files.h"
 #include "tests/support/test_folder.h"
 
 #ifdef VELMORA_FACE_TOOL
@@ -129,7 +130,7 @@ TEST_F(FaceTool, WritesTheFaceTheClockWindowShows) {
     fake.ColorAnswer = RGBColor(0xC0, 0x10, 0x20);
     form.OnMenuCommand(0);  // the hand colour
     form.Show();
-    EXPECT_EQ(ReadPpm((dir_ / out).string()), fake.LastFrame);
+    EXPECT_EQ(testing::ReadPpm((dir_ / out).string()), fake.LastFrame);
   }
 }
 

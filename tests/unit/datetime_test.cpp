@@ -1,4 +1,5 @@
 #include "core/datetime.h"
+#include "platform/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(DecodeTime, FarOffAndNonFiniteValues) {
 }
 
 TEST(Time, IsATimeOfDay) {
-  const TDateTime t = Time();
+  const TDateTime t = LocalTimeOfDay();
   EXPECT_GE(t, 0.0);
   EXPECT_LT(t, 1.0);
 }
@@ -110,7 +111,7 @@ void WriteFixedZone(const fs::path& path, int offset_seconds, const std::string&
 // How far the clock's reading is ahead of UTC, to the minute, in (-12 h, +12 h].
 long ReadingAheadOfUtc() {
   const std::time_t utc = std::time(nullptr);
-  const double reading = Time() * 86400.0;
+  const double reading = LocalTimeOfDay() * 86400.0;
   auto ahead = std::lround((reading - static_cast<double>(utc % 86400)) / 60.0) * 60;
   ahead = ((ahead % 86400) + 86400) % 86400;
   return ahead > 43200 ? ahead - 86400 : ahead;
