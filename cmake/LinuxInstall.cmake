@@ -39,7 +39,7 @@ set(VELMORA_APP_ID org.velmora.Velmora)
 # Placeholder: whoever publishes the package puts their own name and address here
 # (or passes -DVELMORA_DEB_MAINTAINER=...); it goes into the package, its changelog and
 # its copyright file.
-set(VELMORA_DEB_MAINTAINER "Velmora packaging (placeholder) <velmora-maintainer@example.org>"
+set(VELMORA_DEB_MAINTAINER "Velmora packaging (placeholder) <${VELMORA_CONTACT}>"
     CACHE STRING "Maintainer of the Debian package: Name <address>")
 
 # The changelog's newest entry and the metainfo's newest release name the version

@@ -15,6 +15,9 @@
 #ifndef VELMORA_VERSION
 #error "VELMORA_VERSION is passed in by the build"
 #endif
+#ifndef VELMORA_CONTACT
+#error "VELMORA_CONTACT is passed in by the build"
+#endif
 
 namespace velmora {
 
@@ -26,7 +29,7 @@ std::string AboutText() {
   return std::string(ApplicationTitleText) + " " + VelmoraVersion() +
          "\nA small analogue desktop clock.\n\n"
          "Written by the Velmora developers.\n"
-         "To reach them, or to report a fault, please use the project's issue tracker.";
+         "To reach them, or to report a fault, write to " VELMORA_CONTACT ".";
 }
 
 TForm1::TForm1(IPlatform& platform, TimeSource time, std::string startPicture)

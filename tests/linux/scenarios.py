@@ -854,8 +854,9 @@ def group_dialogs(a):
 
         open_command(run, clock, item, ABOUT)
         box, text = error_box(run)
-        r.check("About shows a box captioned Velmora naming the program",
-                box is not None and text.startswith("Velmora ") and "developers" in text,
+        r.check("About shows a box captioned Velmora naming the program and an address",
+                box is not None and text.startswith("Velmora ") and "developers" in text
+                and "@" in text,
                 f"box says {text!r}" if box else "no box")
         if box:
             d.key("Return")

@@ -211,7 +211,7 @@ TEST_F(ShellTest, AboutNamesTheProgramItsVersionAuthorsAndWhereToReachThem) {
   EXPECT_TRUE(std::regex_match(std::string(VelmoraVersion()), std::regex(R"(\d+\.\d+\.\d+)")));
   EXPECT_NE(text.find(VelmoraVersion()), std::string::npos);
   EXPECT_NE(text.find("the Velmora developers"), std::string::npos);
-  EXPECT_NE(text.find("issue tracker"), std::string::npos);
+  EXPECT_NE(text.find("write to " VELMORA_CONTACT "."), std::string::npos);
   EXPECT_EQ(text.find("http"), std::string::npos);
 }
 

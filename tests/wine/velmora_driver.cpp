@@ -813,8 +813,10 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
                         [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (Check("About opens a box captioned \"Velmora\"", box != nullptr, "no box")) {
     const BoxView v = ReadBox(box);
-    Check("About box: no icon, one OK button, names the program",
-          !v.has_icon && v.buttons.size() == 1 && v.text.find(L"Velmora") != std::wstring::npos,
+    Check("About box: no icon, one OK button, names the program and an address",
+          !v.has_icon && v.buttons.size() == 1 && v.text.find(L"Velmora") != std::wstring::npos &&
+              v.text.find(L"write to ") != std::wstring::npos &&
+              v.text.find(L'@') != std::wstring::npos,
           Fmt("icon %d, buttons %s, text %s", v.has_icon ? 1 : 0, ButtonsText(v.buttons).c_str(),
               Escaped(v.text).c_str()));
     RECT r{};
