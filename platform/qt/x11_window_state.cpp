@@ -46,14 +46,18 @@ void MarkWindowStates(QWidget& widget) {
   // in a taskbar; Qt has no flag for the skip states, so they are set here. Qt keeps
   // states it finds on an unmapped window when it adds its own (the "above" state), but
   // adds them only in show(), which may come after the window was mapped: "above" goes
-  // on here too.
+  // on here too. The clock is on every workspace, as a tool window is on Windows: Qt has
+  // no flag for that either, so the sticky state and the all-workspaces number
+  // (0xFFFFFFFF, which KWin reads) go on while the window is withdrawn, when the window
+  // manager reads them.
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || widget.isVisible()) return;
   xcb_connection_t* c = x11->connection();
   const auto window = static_cast<xcb_window_t>(widget.winId());
   const xcb_atom_t state = InternAtom(c, "_NET_WM_STATE");
   std::vector<xcb_atom_t> wanted{InternAtom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
-                                 InternAtom(c, "_NET_WM_STATE_SKIP_PAGER")};
+                                 InternAtom(c, "_NET_WM_STATE_SKIP_PAGER"),
+                                 InternAtom(c, "_NET_WM_STATE_STICKY")};
   if (widget.windowFlags() & Qt::WindowStaysOnTopHint) {
     wanted.push_back(InternAtom(c, "_NET_WM_STATE_ABOVE"));
   }
@@ -74,6 +78,12 @@ void MarkWindowStates(QWidget& widget) {
   }
   xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
                       static_cast<std::uint32_t>(atoms.size()), atoms.data());
+  const xcb_atom_t desktop = InternAtom(c, "_NET_WM_DESKTOP");
+  constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
+  if (desktop != XCB_ATOM_NONE) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &kAllDesktops);
+  }
   xcb_flush(c);
 }
 

@@ -20,7 +20,8 @@ class QWidget;
 
 namespace velmora::qt {
 
-// Adds _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER and, with
+// Puts the window on every workspace (_NET_WM_DESKTOP 0xFFFFFFFF, _NET_WM_STATE_STICKY)
+// and adds _NET_WM_STATE_SKIP_TASKBAR, _NET_WM_STATE_SKIP_PAGER and, with
 // Qt::WindowStaysOnTopHint, _NET_WM_STATE_ABOVE to the window's state. Only for a window
 // that is not shown (the window manager reads the state when it maps the window, and
 // drops it when the window is withdrawn); does nothing off X11.

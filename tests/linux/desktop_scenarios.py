@@ -180,6 +180,34 @@ def double_click_shows(s, clock, wid):
     return icon
 
 
+def current_workspace():
+    out = d.xdotool("get_desktop").strip()
+    return int(out) if out.isdigit() else None
+
+
+def on_every_workspace(s, clock, wid, icon):
+    """The clock is on every workspace, as a tool window is on Windows: switched to
+    another one, the user still sees it, and a double click on the icon there shows it
+    where the user is, never taking the user back to the first workspace."""
+    sticky = d.prop(wid, "_NET_WM_DESKTOP")
+    s.check("the clock asks to be on every workspace", "4294967295" in sticky, sticky)
+    d.xdotool("set_desktop", "1")
+    if not s.check("the desktop switches to its second workspace",
+                   d.wait_for(lambda: current_workspace() == 1, 5),
+                   f"on workspace {current_workspace()}"):
+        return
+    s.check("on the second workspace the clock still shows", d.wait_for(lambda: d.viewable(wid), 5),
+            "not viewable there")
+    if hide_to_tray(s, wid):
+        click_at(*icon, repeat=2)
+        s.check("there a double click on the icon shows the clock",
+                d.wait_for(lambda: d.viewable(wid), 5), "the clock stays hidden")
+        s.check("and the user stays on the second workspace", current_workspace() == 1,
+                f"on workspace {current_workspace()}")
+    d.xdotool("set_desktop", "0")
+    d.wait_for(lambda: current_workspace() == 0, 5)
+
+
 def show_after_show_desktop(s, clock, wid, icon, keys=None):
     """The window manager's show desktop hides the clock; Show from the menu brings it
     back while that mode lasts (keys: the desktop's key for it; else the request a
@@ -358,6 +386,7 @@ def group_xfce(a):
             icon = double_click_shows(s, clock, wid)
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
+                on_every_workspace(s, clock, wid, icon)
             quick_click_stays(s, wid)
 
             def kill_panel():
@@ -389,6 +418,7 @@ def group_lxqt(a):
             icon = double_click_shows(s, clock, wid)
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
+                on_every_workspace(s, clock, wid, icon)
 
             def start_panel():
                 panel[0] = dt.lxqt_panel()
@@ -418,6 +448,7 @@ def group_tint2(a):
             icon = double_click_shows(s, clock, wid)
             if icon:
                 show_after_show_desktop(s, clock, wid, icon, keys="super+d")
+                on_every_workspace(s, clock, wid, icon)
             quick_click_stays(s, wid)
 
             def start_panel():
