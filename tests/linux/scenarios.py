@@ -311,6 +311,16 @@ def group_session(a):
             labels = [label.replace("&", "").replace("_", "") for _, label in entries]
             r.check("exported menu (dbusmenu) lists the five captions in order",
                     labels == CAPTIONS, f"labels {labels}")
+            # A panel may ask for one property of one entry rather than the whole layout.
+            if entries:
+                first_id, first_label = entries[0]
+                answer = run.panel.menu_property(item, first_id, "label")
+                r.check("exported menu: GetProperty answers an entry's label as GetLayout has it",
+                        answer == ("value", first_label), f"answer {answer}, layout {first_label!r}")
+                unknown = max(cid for cid, _ in entries) + 1000
+                answer = run.panel.menu_property(item, unknown, "label")
+                r.check("exported menu: GetProperty of an unknown id answers with an error",
+                        answer[0] == "error", f"answer {answer}")
         d.key("Escape")
         if popup:
             r.check("Escape closes the menu", d.wait_for(lambda: popup not in clock.windows(), 5))
