@@ -761,6 +761,166 @@ def group_dialogs(a):
     return run.finish()
 
 
+# The folder of many pictures: how many files, and how far the clock's resident memory
+# may stay above where it was once the dialog that listed them has closed.
+BIG_FOLDER_FILES = 100_000
+BIG_FOLDER_RSS_SLACK_KB = 8 * 1024
+# Face changes further apart than this mean a second never showed: the face changes once
+# a second, and a tick shown late is followed by the next one on time.
+SKIPPED_SECOND_GAP = 1.9
+
+
+def resident_kb(pid):
+    """The process's resident memory (VmRSS) in KiB, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
+def cpu_ticks(pid):
+    """User and system time the process has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def fill_big_folder(path, picture, count):
+    with open(picture, "rb") as f:
+        data = f.read()
+    for i in range(count):
+        with open(os.path.join(path, f"p{i:06d}.bmp"), "wb") as f:
+            f.write(data)
+
+
+def watch_face_until_quiet(pid, x, y, timeout=120):
+    """Captures the face over and over until the clock's CPU use falls quiet (less than
+    a fifth of a core over two seconds: the listing is done) or the timeout. Returns the
+    times (time.monotonic()) the face was seen to change, the time it fell quiet, and
+    whether it did."""
+    hz = os.sysconf("SC_CLK_TCK")
+    last = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+    changes = []
+    window = [(time.monotonic(), cpu_ticks(pid))]
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        shot = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+        now = time.monotonic()
+        if shot != last:
+            changes.append(now)
+            last = shot
+        window.append((now, cpu_ticks(pid)))
+        while now - window[0][0] > 2.0:
+            window.pop(0)
+        start, used = window[0]
+        if now - start >= 1.9 and (window[-1][1] - used) / hz < 0.2 * (now - start):
+            return changes, now, True
+        time.sleep(0.02)
+    return changes, time.monotonic(), False
+
+
+def open_picture_dialog_aside(run, clock, item, x, y):
+    """Opens the picture dialog and moves it off the face (Qt centres it on the clock),
+    so that the face stays in sight; the dialog's window, or None."""
+    before = open_command(run, clock, item, BACK)
+    dialog = wait_dialog(run, clock, before)
+    if dialog:
+        d.xdotool("windowmove", "--sync", dialog, x + d.CLIENT_W + 40, y + d.CLIENT_H + 40)
+    return dialog
+
+
+def close_dialog(dialog):
+    """Escape until the dialog is gone: the first one may only close the name field's
+    completion list. Whether it went."""
+    for _ in range(3):
+        d.key("Escape")
+        if d.wait_for(lambda: not d.viewable(dialog), 5):
+            return True
+    return False
+
+
+def group_bigfolder(a):
+    run = Run(a)
+    r = run.r
+    big = os.path.join(a.work, "big-folder")
+    try:
+        good = run.folder("bigfolder", a.picture)
+        os.makedirs(big, exist_ok=True)
+        fill_big_folder(big, os.path.join(a.fixtures, "picture.bmp"), BIG_FOLDER_FILES)
+        # Qt's dialog starts in the folder it showed last, kept in the user's settings:
+        # a folder of this run's own.
+        env = dict(os.environ, XDG_CONFIG_HOME=run.folder("bigfolder-config"))
+        clock = run.start_clock(good, env)
+        item = run.panel.wait_item(15)
+        wid = run.clock_window(clock)
+        if not item or not wid:
+            r.check("clock with a tray item", False, "no tray item or no window")
+            return run.finish()
+        # The clock to the top left, the dialogs below right of it.
+        d.drag(*[v + o for v, o in zip(d.geometry(wid)[:2], (61, 40))], 100 + 61, 100 + 40)
+        d.wait_for(lambda: d.geometry(wid)[:2] == (100, 100), 3)
+        x, y, _, _ = d.geometry(wid)
+
+        # The baseline: the clock after one opening of the dialog on its own small folder,
+        # which loads the dialog's code and Qt's caches once, whatever folder it shows.
+        dialog = open_picture_dialog_aside(run, clock, item, x, y)
+        if dialog:
+            watch_face_until_quiet(clock.pid, x, y, 30)
+            close_dialog(dialog)
+        d.wait_face_changes(x, y, 2)
+        rss_before = resident_kb(clock.pid)
+
+        dialog = open_picture_dialog_aside(run, clock, item, x, y)
+        _, name, _ = file_dialog_fields(run)
+        r.check("the picture dialog opens", dialog is not None and name is not None,
+                "no dialog or no file name field")
+        r.check("with the dialog open the face is in sight and ticks",
+                d.wait_face_changes(x, y, 2), "the face did not tick twice within 10 s")
+        if name:
+            d.click(*name.centre())
+        d.key("ctrl+a")
+        d.type_text(big)
+        started = time.monotonic()
+        d.key("Return")
+        changes, quiet_at, quiet = watch_face_until_quiet(clock.pid, x, y)
+        gaps = [b - a for a, b in zip([started] + changes, changes + [quiet_at])]
+        longest = max(gaps)
+        print(f"INFO listed in {quiet_at - started:.1f} s, {len(changes)} face changes, the "
+              f"longest gap {longest:.2f} s", flush=True)
+        r.check(f"a folder of {BIG_FOLDER_FILES} files is listed (the clock falls quiet)",
+                quiet, f"still busy after {quiet_at - started:.0f} s")
+        r.check("while it lists them the face shows every second",
+                longest < SKIPPED_SECOND_GAP,
+                f"{len(changes)} changes in {quiet_at - started:.1f} s, the longest gap "
+                f"{longest:.2f} s")
+
+        r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
+                "still open")
+        within = d.wait_for(lambda: resident_kb(clock.pid) is not None and
+                            resident_kb(clock.pid) - rss_before <= BIG_FOLDER_RSS_SLACK_KB, 10)
+        rss_after = resident_kb(clock.pid)
+        print(f"INFO VmRSS {rss_before} KiB before, {rss_after} KiB after", flush=True)
+        r.check("after the dialog on that folder closes, the clock's memory is back within "
+                f"{BIG_FOLDER_RSS_SLACK_KB // 1024} MiB", within,
+                f"VmRSS {rss_before} KiB before, {rss_after} KiB after")
+        r.check("the clock still ticks after that", d.wait_face_changes(x, y, 2),
+                "the face did not tick twice within 10 s")
+
+        before = clock.windows()
+        run.panel.activate(item, 1500, 300)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001
+        r.check("bigfolder scenario ran to its end", False, repr(e))
+    finally:
+        shutil.rmtree(big, ignore_errors=True)
+    return run.finish()
+
+
 def all_windows():
     out = d.run("xwininfo", "-root", "-tree")
     return [int(line.split()[0], 16) for line in out.splitlines()
@@ -1228,6 +1388,7 @@ def group_scale(a):
 GROUPS = {
     "session": group_session,
     "dialogs": group_dialogs,
+    "bigfolder": group_bigfolder,
     "xembed": group_xembed,
     "notray": group_notray,
     "latetray": group_latetray,
