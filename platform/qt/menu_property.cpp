@@ -105,6 +105,8 @@ void AnswerGetProperty(const QDBusMessage& call) {
 }  // namespace
 
 void AnswerMenuGetProperty() {
+  // With a hook installed, each call that comes in passes the main thread's event loop
+  // once more before Qt hands it on: one event, and the tray's calls are few.
   static bool installed = false;
   if (std::exchange(installed, true)) return;
   qDBusAddSpyHook(&AnswerGetProperty);
