@@ -843,6 +843,52 @@ def close_dialog(dialog):
     return False
 
 
+def list_big_folder(run, clock, item, x, y, big):
+    """Opens the picture dialog, types the big folder's path, and watches the face until
+    the clock falls quiet; checks that every second showed meanwhile. The dialog's
+    window, or None."""
+    r = run.r
+    dialog = open_picture_dialog_aside(run, clock, item, x, y)
+    _, name, _ = file_dialog_fields(run)
+    r.check("the picture dialog opens", dialog is not None and name is not None,
+            "no dialog or no file name field")
+    if name:
+        d.click(*name.centre())
+    d.key("ctrl+a")
+    d.type_text(big)
+    started = time.monotonic()
+    d.key("Return")
+    changes, quiet_at, quiet = watch_face_until_quiet(clock.pid, x, y)
+    gaps = [b - a for a, b in zip([started] + changes, changes + [quiet_at])]
+    longest = max(gaps)
+    print(f"INFO listed in {quiet_at - started:.1f} s, {len(changes)} face changes, the "
+          f"longest gap {longest:.2f} s", flush=True)
+    r.check(f"a folder of {BIG_FOLDER_FILES} files is listed (the clock falls quiet)",
+            quiet, f"still busy after {quiet_at - started:.0f} s")
+    r.check("while it lists them the face shows every second", longest < SKIPPED_SECOND_GAP,
+            f"{len(changes)} changes in {quiet_at - started:.1f} s, the longest gap "
+            f"{longest:.2f} s")
+    return dialog
+
+
+def start_aside(run, folder, config):
+    """The clock started with Qt's settings in `config`, dragged to the top left so that
+    its dialogs can go below right of it: (clock, tray item, x, y) or None."""
+    clock = run.start_clock(folder, dict(os.environ, XDG_CONFIG_HOME=config))
+    item = run.panel.wait_item(15)
+    wid = run.clock_window(clock)
+    if not item or not wid:
+        run.r.check("clock with a tray item", False, "no tray item or no window")
+        return None
+    d.drag(*[v + o for v, o in zip(d.geometry(wid)[:2], (61, 40))], 100 + 61, 100 + 40)
+    d.wait_for(lambda: d.geometry(wid)[:2] == (100, 100), 3)
+    x, y, _, _ = d.geometry(wid)
+    if not run.r.check("the face is in sight and ticks", d.wait_face_changes(x, y, 2),
+                       "the face did not tick twice within 10 s"):
+        return None
+    return clock, item, x, y
+
+
 def group_bigfolder(a):
     run = Run(a)
     r = run.r
@@ -851,53 +897,37 @@ def group_bigfolder(a):
         good = run.folder("bigfolder", a.picture)
         os.makedirs(big, exist_ok=True)
         fill_big_folder(big, os.path.join(a.fixtures, "picture.bmp"), BIG_FOLDER_FILES)
-        # Qt's dialog starts in the folder it showed last, kept in the user's settings:
-        # a folder of this run's own.
-        env = dict(os.environ, XDG_CONFIG_HOME=run.folder("bigfolder-config"))
-        clock = run.start_clock(good, env)
-        item = run.panel.wait_item(15)
-        wid = run.clock_window(clock)
-        if not item or not wid:
-            r.check("clock with a tray item", False, "no tray item or no window")
-            return run.finish()
-        # The clock to the top left, the dialogs below right of it.
-        d.drag(*[v + o for v, o in zip(d.geometry(wid)[:2], (61, 40))], 100 + 61, 100 + 40)
-        d.wait_for(lambda: d.geometry(wid)[:2] == (100, 100), 3)
-        x, y, _, _ = d.geometry(wid)
 
-        # The baseline: the clock after one opening of the dialog on its own small folder,
-        # which loads the dialog's code and Qt's caches once, whatever folder it shows.
+        # As after the user's last Qt file dialog showed that folder: Qt keeps it in its
+        # settings and lists it again when its next dialog opens.
+        seen = run.folder("bigfolder-seen")
+        with open(os.path.join(seen, "QtProject.conf"), "w") as f:
+            f.write(f"[FileDialog]\nlastVisited=file://{big}\n")
+        started = start_aside(run, good, seen)
+        if not started:
+            return run.finish()
+        clock, item, x, y = started
+        dialog = list_big_folder(run, clock, item, x, y, big)
+        r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
+                "still open")
+        clock.end()
+        r.check("the tray item is gone with that clock", run.panel.wait_item_gone(item, 10),
+                f"items {run.panel.items}")
+
+        # The memory, with settings of this run's own. The baseline is the clock after one
+        # opening of the dialog on its own small folder, which loads the dialog's code and
+        # Qt's caches once, whatever folder it shows.
+        started = start_aside(run, good, run.folder("bigfolder-config"))
+        if not started:
+            return run.finish()
+        clock, item, x, y = started
         dialog = open_picture_dialog_aside(run, clock, item, x, y)
         if dialog:
             watch_face_until_quiet(clock.pid, x, y, 30)
             close_dialog(dialog)
         d.wait_face_changes(x, y, 2)
         rss_before = resident_kb(clock.pid)
-
-        dialog = open_picture_dialog_aside(run, clock, item, x, y)
-        _, name, _ = file_dialog_fields(run)
-        r.check("the picture dialog opens", dialog is not None and name is not None,
-                "no dialog or no file name field")
-        r.check("with the dialog open the face is in sight and ticks",
-                d.wait_face_changes(x, y, 2), "the face did not tick twice within 10 s")
-        if name:
-            d.click(*name.centre())
-        d.key("ctrl+a")
-        d.type_text(big)
-        started = time.monotonic()
-        d.key("Return")
-        changes, quiet_at, quiet = watch_face_until_quiet(clock.pid, x, y)
-        gaps = [b - a for a, b in zip([started] + changes, changes + [quiet_at])]
-        longest = max(gaps)
-        print(f"INFO listed in {quiet_at - started:.1f} s, {len(changes)} face changes, the "
-              f"longest gap {longest:.2f} s", flush=True)
-        r.check(f"a folder of {BIG_FOLDER_FILES} files is listed (the clock falls quiet)",
-                quiet, f"still busy after {quiet_at - started:.0f} s")
-        r.check("while it lists them the face shows every second",
-                longest < SKIPPED_SECOND_GAP,
-                f"{len(changes)} changes in {quiet_at - started:.1f} s, the longest gap "
-                f"{longest:.2f} s")
-
+        dialog = list_big_folder(run, clock, item, x, y, big)
         r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
                 "still open")
         within = d.wait_for(lambda: resident_kb(clock.pid) is not None and
