@@ -36,7 +36,7 @@ QString TCheapFileIcons::type(const QFileInfo& info) const {
   // row it inserts, on the main thread. These are the words Qt itself falls back to.
   if (info.isDir()) return QStringLiteral("Folder");
   const QString suffix = info.suffix();
-  return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+  return suffix.isEmpty() ? QStringLiteral("File") : suffix + QStringLiteral(" File");
 }
 
 void TCheapListing::Apply(QFileDialog& dialog) {
