@@ -12,6 +12,8 @@ import os
 import sys
 import time
 
+# The tests' helpers are borrowed, not built: no byte code left beside them.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "linux"))
 
 import desktop as d  # noqa: E402
