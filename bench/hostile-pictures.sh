@@ -7,6 +7,13 @@
 # file's size, not the size it claims, and none holds the face up longer than one tick
 # (1000 ms). Prints figures; judges only the memory goal (a time is the machine's).
 #
+# Then a folder of 100,000 small bitmaps in the Linux clock's picture dialog, on a
+# private display (bench/big_folder.py): the wall time of the listing, the longest the
+# face went without a change meanwhile (goal: one tick), the clock's peak resident
+# memory, and its memory after the dialog has closed (goal: within 8 MiB of before,
+# judged). VELMORA_BIG_FOLDER=0 leaves this part out; VELMORA_LINUX_EXE=... measures
+# another build of the clock.
+#
 # Usage: bench/hostile-pictures.sh [release|debug]   (default release; debug runs
 # under the sanitizers, whose own memory counts in)
 set -euo pipefail
@@ -78,7 +85,8 @@ with open(os.path.join(work, "files.tsv"), "w") as f:
         f.write("\t".join(entry) + "\n")
 EOF
 
-/usr/bin/python3 - "$face" "$work" <<'EOF'
+status=0
+/usr/bin/python3 - "$face" "$work" <<'EOF' || status=$?
 import os, subprocess, sys, time
 
 face, work = sys.argv[1], sys.argv[2]
@@ -108,3 +116,30 @@ print(f"highest peak: {worst:.1f} MiB (goal: within 64 MiB) -> {'ok' if worst <=
 print(f"slowest: {slowest:.1f} ms, the process's start included (goal: under one tick, 1000 ms)")
 sys.exit(0 if worst <= 64 else 1)
 EOF
+[ "${VELMORA_BIG_FOLDER:-1}" = 0 ] && exit $status
+
+scripts/setup.sh linux-test >/dev/null
+if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
+  cmake --preset linux >/dev/null
+  cmake --build --preset linux -j2 >/dev/null
+fi
+exe=$(realpath "${VELMORA_LINUX_EXE:-build/linux/platform/qt/velmora}")
+folder=$work/big-folder
+mkdir -p "$folder" "$work/clock" "$work/config" "$work/session"
+cp resources/aquarius.bmp "$work/clock/"
+/usr/bin/python3 - "$folder" <<'EOF'
+import os, struct, sys
+
+# 100,000 bitmaps of 2 x 2 pixels, 70 bytes each.
+info = struct.pack("<IiiHHIIiiII", 40, 2, 2, 1, 24, 0, 16, 2835, 2835, 0, 0)
+data = b"BM" + struct.pack("<IHHI", 70, 0, 0, 54) + info + b"\xff" * 16
+for i in range(100_000):
+    with open(os.path.join(sys.argv[1], f"p{i:06d}.bmp"), "wb") as f:
+        f.write(data)
+EOF
+# shellcheck source=scripts/lib/linux-session.sh
+. scripts/lib/linux-session.sh
+linux_session_start "$work/session"
+trap 'linux_session_stop; rm -rf "$folder"' EXIT
+/usr/bin/python3 bench/big_folder.py "$exe" "$work/clock" "$folder" "$work/config" || status=1
+exit $status

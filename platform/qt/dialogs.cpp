@@ -16,6 +16,7 @@
 #include "platform/qt/clock_window.h"
 #include "platform/qt/name_filters.h"
 #include "platform/qt/open_dialog.h"
+#include "platform/qt/picture_dialog_cost.h"
 #include "platform/qt/preview_panel.h"
 #include "platform/qt/qt_image.h"
 
@@ -87,9 +88,11 @@ bool TQtDialogs::ExecuteColorDialog(TColorDialogState& state) {
 }
 
 bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
+  TCheapListing cheap;  // outlives the dialog
   QFileDialog dialog(clock_window_.Widget());
   // Qt's own dialog: a desktop's native one would not take the preview panel.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  cheap.Apply(dialog);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   // The file need not exist: a typed name that is not there gets the clock's own
   // "Cannot open file" message.

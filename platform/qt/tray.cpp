@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/qt/menu_property.h"
 #include "platform/qt/open_dialog.h"
 #include "platform/qt/x11_window_state.h"
 
@@ -165,6 +166,7 @@ bool TQtTray::Show(const std::string& tip) {
     // the clock, as at login.
     tray_ = std::make_unique<QSystemTrayIcon>(icon_);
     kind_ = kind;
+    if (kind == TKind::StatusNotifier) AnswerMenuGetProperty();
     // Queued: a status-notifier host's Activate is a D-Bus call, and a menu opened
     // inside it would hold back the call's reply until the menu closed.
     QObject::connect(

@@ -15,6 +15,7 @@ calls to the watcher get their answers while a scenario sits in a subprocess or 
 """
 
 import asyncio
+import concurrent.futures
 import os
 import threading
 import time
@@ -356,6 +357,26 @@ class Panel:
             label = props["label"].value if "label" in props else ""
             entries.append((cid, label))
         return entries
+
+    def menu_property(self, item, entry_id, name, timeout=5):
+        """What the exported menu's GetProperty answers for one entry: ("value", the
+        value), ("error", the error's name), or ("silence", None) when no answer comes
+        within the timeout, as a panel that gives up sees it."""
+        service, _ = self._split(item)
+        menu_path = self.item_property(item, "Menu")
+        fut = asyncio.run_coroutine_threadsafe(
+            self._bus.call(Message(destination=service, path=menu_path, interface=DBUSMENU,
+                                   member="GetProperty", signature="is",
+                                   body=[entry_id, name])), self._loop)
+        try:
+            reply = fut.result(timeout)
+        except concurrent.futures.TimeoutError:
+            fut.cancel()
+            return "silence", None
+        if reply.message_type == MessageType.ERROR:
+            return "error", reply.error_name
+        value = reply.body[0]
+        return "value", value.value if isinstance(value, Variant) else value
 
     def menu_click(self, item, entry_id):
         service, _ = self._split(item)

@@ -305,6 +305,16 @@ def group_session(a):
             labels = [label.replace("&", "").replace("_", "") for _, label in entries]
             r.check("exported menu (dbusmenu) lists the five captions in order",
                     labels == CAPTIONS, f"labels {labels}")
+            # A panel may ask for one property of one entry rather than the whole layout.
+            if entries:
+                first_id, first_label = entries[0]
+                answer = run.panel.menu_property(item, first_id, "label")
+                r.check("exported menu: GetProperty answers an entry's label as GetLayout has it",
+                        answer == ("value", first_label), f"answer {answer}, layout {first_label!r}")
+                unknown = max(cid for cid, _ in entries) + 1000
+                answer = run.panel.menu_property(item, unknown, "label")
+                r.check("exported menu: GetProperty of an unknown id answers with an error",
+                        answer[0] == "error", f"answer {answer}")
         d.key("Escape")
         if popup:
             r.check("Escape closes the menu", d.wait_for(lambda: popup not in clock.windows(), 5))
@@ -872,6 +882,196 @@ def group_dialogs(a):
     return run.finish()
 
 
+# The folder of many pictures: how many files, and how far the clock's resident memory
+# may stay above where it was once the dialog that listed them has closed.
+BIG_FOLDER_FILES = 100_000
+BIG_FOLDER_RSS_SLACK_KB = 8 * 1024
+# Face changes further apart than this mean a second never showed: the face changes once
+# a second, and a tick shown late is followed by the next one on time.
+SKIPPED_SECOND_GAP = 1.9
+
+
+def resident_kb(pid):
+    """The process's resident memory (VmRSS) in KiB, or None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        return None
+    return None
+
+
+def cpu_ticks(pid):
+    """User and system time the process has used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def fill_big_folder(path, picture, count):
+    with open(picture, "rb") as f:
+        data = f.read()
+    for i in range(count):
+        with open(os.path.join(path, f"p{i:06d}.bmp"), "wb") as f:
+            f.write(data)
+
+
+def watch_face_until_quiet(pid, x, y, timeout=120):
+    """Captures the face over and over until the clock's CPU use falls quiet (less than
+    a fifth of a core over two seconds: the listing is done) or the timeout. Returns the
+    times (time.monotonic()) the face was seen to change, the time it fell quiet, and
+    whether it did."""
+    hz = os.sysconf("SC_CLK_TCK")
+    last = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+    changes = []
+    window = [(time.monotonic(), cpu_ticks(pid))]
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        shot = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+        now = time.monotonic()
+        if shot != last:
+            changes.append(now)
+            last = shot
+        window.append((now, cpu_ticks(pid)))
+        while now - window[0][0] > 2.0:
+            window.pop(0)
+        start, used = window[0]
+        if now - start >= 1.9 and (window[-1][1] - used) / hz < 0.2 * (now - start):
+            return changes, now, True
+        time.sleep(0.02)
+    return changes, time.monotonic(), False
+
+
+def open_picture_dialog_aside(run, clock, item, x, y):
+    """Opens the picture dialog and moves it off the face (Qt centres it on the clock),
+    so that the face stays in sight; the dialog's window, or None."""
+    before = open_command(run, clock, item, BACK)
+    dialog = wait_dialog(run, clock, before)
+    if dialog:
+        d.xdotool("windowmove", "--sync", dialog, x + d.CLIENT_W + 40, y + d.CLIENT_H + 40)
+    return dialog
+
+
+def close_dialog(dialog):
+    """Escape until the dialog is gone: the first one may only close the name field's
+    completion list. Whether it went."""
+    for _ in range(3):
+        d.key("Escape")
+        if d.wait_for(lambda: not d.viewable(dialog), 5):
+            return True
+    return False
+
+
+def list_big_folder(run, clock, item, x, y, big):
+    """Opens the picture dialog, types the big folder's path, and watches the face until
+    the clock falls quiet; checks that every second showed meanwhile. The dialog's
+    window, or None."""
+    r = run.r
+    dialog = open_picture_dialog_aside(run, clock, item, x, y)
+    _, name, _ = file_dialog_fields(run)
+    r.check("the picture dialog opens", dialog is not None and name is not None,
+            "no dialog or no file name field")
+    if name:
+        d.click(*name.centre())
+    d.key("ctrl+a")
+    d.type_text(big)
+    started = time.monotonic()
+    d.key("Return")
+    changes, quiet_at, quiet = watch_face_until_quiet(clock.pid, x, y)
+    gaps = [b - a for a, b in zip([started] + changes, changes + [quiet_at])]
+    longest = max(gaps)
+    print(f"INFO listed in {quiet_at - started:.1f} s, {len(changes)} face changes, the "
+          f"longest gap {longest:.2f} s", flush=True)
+    r.check(f"a folder of {BIG_FOLDER_FILES} files is listed (the clock falls quiet)",
+            quiet, f"still busy after {quiet_at - started:.0f} s")
+    r.check("while it lists them the face shows every second", longest < SKIPPED_SECOND_GAP,
+            f"{len(changes)} changes in {quiet_at - started:.1f} s, the longest gap "
+            f"{longest:.2f} s")
+    return dialog
+
+
+def start_aside(run, folder, config):
+    """The clock started with Qt's settings in `config`, dragged to the top left so that
+    its dialogs can go below right of it: (clock, tray item, x, y) or None."""
+    clock = run.start_clock(folder, dict(os.environ, XDG_CONFIG_HOME=config))
+    item = run.panel.wait_item(15)
+    wid = run.clock_window(clock)
+    if not item or not wid:
+        run.r.check("clock with a tray item", False, "no tray item or no window")
+        return None
+    d.drag(*[v + o for v, o in zip(d.geometry(wid)[:2], (61, 40))], 100 + 61, 100 + 40)
+    d.wait_for(lambda: d.geometry(wid)[:2] == (100, 100), 3)
+    x, y, _, _ = d.geometry(wid)
+    if not run.r.check("the face is in sight and ticks", d.wait_face_changes(x, y, 2),
+                       "the face did not tick twice within 10 s"):
+        return None
+    return clock, item, x, y
+
+
+def group_bigfolder(a):
+    run = Run(a)
+    r = run.r
+    big = os.path.join(a.work, "big-folder")
+    try:
+        good = run.folder("bigfolder", a.picture)
+        os.makedirs(big, exist_ok=True)
+        fill_big_folder(big, os.path.join(a.fixtures, "picture.bmp"), BIG_FOLDER_FILES)
+
+        # As after the user's last Qt file dialog showed that folder: Qt keeps it in its
+        # settings and lists it again when its next dialog opens.
+        seen = run.folder("bigfolder-seen")
+        with open(os.path.join(seen, "QtProject.conf"), "w") as f:
+            f.write(f"[FileDialog]\nlastVisited=file://{big}\n")
+        started = start_aside(run, good, seen)
+        if not started:
+            return run.finish()
+        clock, item, x, y = started
+        dialog = list_big_folder(run, clock, item, x, y, big)
+        r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
+                "still open")
+        clock.end()
+        r.check("the tray item is gone with that clock", run.panel.wait_item_gone(item, 10),
+                f"items {run.panel.items}")
+
+        # The memory, with settings of this run's own. The baseline is the clock after one
+        # opening of the dialog on its own small folder, which loads the dialog's code and
+        # Qt's caches once, whatever folder it shows.
+        started = start_aside(run, good, run.folder("bigfolder-config"))
+        if not started:
+            return run.finish()
+        clock, item, x, y = started
+        dialog = open_picture_dialog_aside(run, clock, item, x, y)
+        if dialog:
+            watch_face_until_quiet(clock.pid, x, y, 30)
+            close_dialog(dialog)
+        d.wait_face_changes(x, y, 2)
+        rss_before = resident_kb(clock.pid)
+        dialog = list_big_folder(run, clock, item, x, y, big)
+        r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
+                "still open")
+        within = d.wait_for(lambda: resident_kb(clock.pid) is not None and
+                            resident_kb(clock.pid) - rss_before <= BIG_FOLDER_RSS_SLACK_KB, 10)
+        rss_after = resident_kb(clock.pid)
+        print(f"INFO VmRSS {rss_before} KiB before, {rss_after} KiB after", flush=True)
+        r.check("after the dialog on that folder closes, the clock's memory is back within "
+                f"{BIG_FOLDER_RSS_SLACK_KB // 1024} MiB", within,
+                f"VmRSS {rss_before} KiB before, {rss_after} KiB after")
+        r.check("the clock still ticks after that", d.wait_face_changes(x, y, 2),
+                "the face did not tick twice within 10 s")
+
+        before = clock.windows()
+        run.panel.activate(item, 1500, 300)
+        run.new_popup(clock, before)
+        run.exit_through(clock, run.menu_items(), item)
+    except Exception as e:  # noqa: BLE001
+        r.check("bigfolder scenario ran to its end", False, repr(e))
+    finally:
+        shutil.rmtree(big, ignore_errors=True)
+    return run.finish()
+
+
 def all_windows():
     out = d.run("xwininfo", "-root", "-tree")
     return [int(line.split()[0], 16) for line in out.splitlines()
@@ -1339,6 +1539,7 @@ def group_scale(a):
 GROUPS = {
     "session": group_session,
     "dialogs": group_dialogs,
+    "bigfolder": group_bigfolder,
     "xembed": group_xembed,
     "notray": group_notray,
     "latetray": group_latetray,
