@@ -14,26 +14,14 @@
 #include "core/bmp_reader.h"
 #include "core/error.h"
 #include "core/file_read.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
 // As in the in-memory target: every path of the reader is reached with small pictures.
 constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 12;
 
-class MemoryFile final : public velmora::TReadableFile {
- public:
-  explicit MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > bytes_.size() || into.size() > bytes_.size() - offset) {
-      throw velmora::EVelmoraError("Stream read error");
-    }
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+using velmora_fuzz::MemoryFile;
 
 // The result of one load: the picture, or the error text.
 struct Outcome {

@@ -16,28 +16,14 @@
 #include "core/icon_directory.h"
 #include "core/icon_preview.h"
 #include "core/preview_fit.h"
+#include "fuzz/memory_file.h"
 
 namespace {
 
 // As in the reader's targets: every path is reached with small pictures.
 constexpr std::uint64_t kFuzzMaxPixels = std::uint64_t{1} << 12;
 
-// The input as a file; each read is copied into a buffer of exactly the size asked
-// for, so a read past it is caught by the sanitizers.
-class MemoryFile final : public velmora::TReadableFile {
- public:
-  explicit MemoryFile(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
-  void ReadAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > bytes_.size() || into.size() > bytes_.size() - offset) {
-      throw velmora::EVelmoraError("Stream read error");
-    }
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(offset), into.size(), into.begin());
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-};
+using velmora_fuzz::MemoryFile;
 
 void CheckIcon(std::span<const std::uint8_t> bytes) {
   for (const velmora::TIconEntry& e : velmora::ParseIconDirectory(bytes, bytes.size())) {

@@ -2,10 +2,18 @@
 // run-length data, their pixels from a fixed generator so each run sees the same files.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "core/bitmap.h"
+#include "core/bmp_reader.h"
+#include "core/error.h"
 
 namespace velmora::testing {
 
@@ -133,6 +141,36 @@ inline std::vector<Picture> Pictures() {
       RunLength("RLE4", 133, 121, true, 14, 900),
       RunLength("RLE8, narrow and tall", 9, 200, false, 15, 400),
   };
+}
+
+// Reading less of a picture (`limits`) changes what is held, never whether a file loads:
+// every cut of the file fails with the text the whole reading gives, leaving the picture
+// as it was, or loads `expected(whole)`.
+inline void ExpectEveryCutFailsOrLoadsAsTheWholeDoes(
+    const Picture& p, const BmpLimits& limits,
+    const std::function<TBitmap(const TBitmap& whole)>& expected) {
+  SCOPED_TRACE(p.name);
+  const Bytes file = p.File(7);
+  for (std::size_t len = 1; len < file.size(); len += 1 + len / 40) {
+    const std::span<const std::uint8_t> cut = std::span(file).first(len);
+    std::string wholeError;
+    TBitmap whole;
+    try {
+      DecodeBmp(cut, whole);
+    } catch (const EVelmoraError& e) {
+      wholeError = e.Message();
+    }
+    TBitmap part(1, 1);
+    const TBitmap before = part;
+    try {
+      DecodeBmp(cut, part, limits);
+      ASSERT_EQ(wholeError, "") << len;
+      ASSERT_EQ(part, expected(whole)) << len;
+    } catch (const EVelmoraError& e) {
+      ASSERT_EQ(e.Message(), wholeError) << len;
+      ASSERT_EQ(part, before) << len;
+    }
+  }
 }
 
 }  // namespace velmora::testing

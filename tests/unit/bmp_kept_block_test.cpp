@@ -81,28 +81,9 @@ TEST_F(KeptBlock, IsTheCornerOfTheWholePictureFromMemoryAndFromAFile) {
 // fails with the same text, or loads the same corner.
 TEST_F(KeptBlock, EveryCutOfAFileFailsOrLoadsAsTheWholePictureDoes) {
   for (const Picture& p : Pictures()) {
-    SCOPED_TRACE(p.name);
-    const Bytes file = p.File(7);
-    for (std::size_t len = 1; len < file.size(); len += 1 + len / 40) {
-      const std::span<const std::uint8_t> cut = std::span(file).first(len);
-      std::string wholeError;
-      TBitmap whole;
-      try {
-        DecodeBmp(cut, whole);
-      } catch (const EVelmoraError& e) {
-        wholeError = e.Message();
-      }
-      TBitmap corner(1, 1);
-      const TBitmap before = corner;
-      try {
-        DecodeBmp(cut, corner, BmpLimits{.keepWidth = 6, .keepHeight = 4});
-        ASSERT_EQ(wholeError, "") << len;
-        ASSERT_EQ(corner, Corner(whole, 6, 4)) << len;
-      } catch (const EVelmoraError& e) {
-        ASSERT_EQ(e.Message(), wholeError) << len;
-        ASSERT_EQ(corner, before) << len;
-      }
-    }
+    ExpectEveryCutFailsOrLoadsAsTheWholeDoes(
+        p, BmpLimits{.keepWidth = 6, .keepHeight = 4},
+        [](const TBitmap& whole) { return Corner(whole, 6, 4); });
   }
 }
 

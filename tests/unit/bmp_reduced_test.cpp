@@ -107,28 +107,9 @@ TEST_F(Reduced, APictureInsideTheBoxIsTheWholePicture) {
 
 TEST_F(Reduced, EveryCutOfAFileFailsOrLoadsAsTheWholePictureDoes) {
   for (const Picture& p : Pictures()) {
-    SCOPED_TRACE(p.name);
-    const Bytes file = p.File(7);
-    for (std::size_t len = 1; len < file.size(); len += 1 + len / 40) {
-      const std::span<const std::uint8_t> cut = std::span(file).first(len);
-      std::string wholeError;
-      TBitmap whole;
-      try {
-        DecodeBmp(cut, whole);
-      } catch (const EVelmoraError& e) {
-        wholeError = e.Message();
-      }
-      TBitmap reduced(1, 1);
-      const TBitmap before = reduced;
-      try {
-        DecodeBmp(cut, reduced, BmpLimits{.fitWidth = 16, .fitHeight = 12});
-        ASSERT_EQ(wholeError, "") << len;
-        ASSERT_EQ(reduced, Sampled(whole, 16, 12)) << len;
-      } catch (const EVelmoraError& e) {
-        ASSERT_EQ(e.Message(), wholeError) << len;
-        ASSERT_EQ(reduced, before) << len;
-      }
-    }
+    ExpectEveryCutFailsOrLoadsAsTheWholeDoes(
+        p, BmpLimits{.fitWidth = 16, .fitHeight = 12},
+        [](const TBitmap& whole) { return Sampled(whole, 16, 12); });
   }
 }
 
