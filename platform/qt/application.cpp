@@ -53,7 +53,10 @@ void TQtApplication::Terminate() {
 
 bool TQtApplication::AnotherInstanceRunning(const std::string& name) {
   const TLockFolder folder = InstanceLockFolder(std::getenv("XDG_RUNTIME_DIR"), name, getuid());
-  const TLockResult result = lock_.Acquire(folder, name);
+  // One clock per desktop session: a second X session or a remote desktop of the same
+  // user gets a clock of its own, as each logon does on Windows.
+  const TLockResult result = lock_.Acquire(
+      folder, SessionLockName(name, std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY")));
   if (result == TLockResult::Unavailable) {
     // As on Windows, a guard that cannot be made leaves the run unprotected.
     std::fprintf(stderr, "velmora: no single-instance lock (%s)\n", lock_.Failure().c_str());

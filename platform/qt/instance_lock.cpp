@@ -191,6 +191,38 @@ constexpr int kMostRounds = 64;
 
 }  // namespace
 
+std::string SessionLockName(const std::string& name, const char* display,
+                            const char* waylandDisplay) {
+  const auto plain = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+      const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
+      if (!ok) c = '_';
+    }
+    return out;
+  };
+  if (display != nullptr && *display != '\0') {
+    std::string_view d(display);
+    const auto colon = d.rfind(':');
+    std::string_view host =
+        colon == std::string_view::npos ? std::string_view{} : d.substr(0, colon);
+    std::string_view number = colon == std::string_view::npos ? d : d.substr(colon + 1);
+    // The screen after the dot is the same server and the same session.
+    if (const auto dot = number.find('.'); dot != std::string_view::npos) {
+      number = number.substr(0, dot);
+    }
+    if (host == "unix") host = {};
+    return name + "-x11-" + (host.empty() ? "" : plain(host) + "-") + plain(number);
+  }
+  if (waylandDisplay != nullptr && *waylandDisplay != '\0') {
+    std::string_view w(waylandDisplay);
+    if (const auto slash = w.rfind('/'); slash != std::string_view::npos) w = w.substr(slash + 1);
+    return name + "-" + plain(w);
+  }
+  return name;
+}
+
 TLockFolder InstanceLockFolder(const char* runtimeDir, const std::string& name, unsigned uid) {
   // The runtime folder is normally the user's own (0700, made by the login); a relative
   // or empty value is a broken environment, and a folder others can reach is not

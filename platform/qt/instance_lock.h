@@ -22,6 +22,14 @@ struct TLockFolder {
 };
 TLockFolder InstanceLockFolder(const char* runtimeDir, const std::string& name, unsigned uid);
 
+// The lock's name for one desktop session of the user, as Windows keeps one clock per
+// logon: `name` and the X display ("velmora-x11-0"; ":0", ":0.0" and "unix:0" are one
+// display, "otherhost:0" another), else the Wayland display ("velmora-wayland-0"), else
+// `name` alone. Characters other than letters, digits, '-' and '_' become '_', so the
+// name is always one plain file name.
+std::string SessionLockName(const std::string& name, const char* display,
+                            const char* waylandDisplay);
+
 enum class TLockResult {
   Acquired,       // this process is the first copy
   AlreadyLocked,  // another process holds it

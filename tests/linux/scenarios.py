@@ -23,6 +23,7 @@ import time
 import zlib
 
 import desktop as d
+import real_desktop as rd
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
 from harness import CAPTIONS
 from panel import Panel
@@ -334,6 +335,22 @@ def group_session(a):
         r.check("a second start changes nothing", clock.running() and
                 clock.windows() == windows and len(run.panel.items) == 1,
                 f"windows {windows} -> {clock.windows()}, items {run.panel.items}")
+
+        # One clock per desktop session: the same display spelled otherwise is this one,
+        # another display of the same user (a second X session) gets a clock of its own.
+        spelled = run.start_clock(good, env=dict(os.environ, DISPLAY=os.environ["DISPLAY"] + ".0"))
+        code = spelled.wait_exit(15)
+        r.check("a start on this display spelled with its screen exits with status 0", code == 0,
+                f"status {code}")
+        outer = dict(os.environ)
+        with rd.Desktop(a.work, "second-display", 640, 480) as other_display:
+            other = run.start_clock(good, env=dict(outer, DISPLAY=other_display.display))
+            shown = d.wait_for(other.windows, 20)
+            r.check("a start on another display of the same user shows a clock there",
+                    other.running() and bool(shown),
+                    "it ended" if not other.running() else "no window there")
+            other.end()
+        r.check("the first clock runs on beside it", clock.running() and clock.windows() == windows)
 
         # Minimising hides the clock into the tray; Show brings it back where it was.
         d.xdotool("windowminimize", wid)

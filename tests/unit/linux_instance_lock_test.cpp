@@ -409,4 +409,28 @@ TEST_F(InstanceLockTest, StartsAtOnceEndWithOneCopy) {
 }
 
 }  // namespace
+TEST(SessionLockName, OneNamePerDisplayHoweverItIsSpelled) {
+  const struct {
+    const char* display;
+    const char* wayland;
+    const char* name;
+  } kCases[] = {
+      {":0", nullptr, "velmora-x11-0"},
+      {":0.0", nullptr, "velmora-x11-0"},  // a screen of the same server
+      {"unix:0", nullptr, "velmora-x11-0"},
+      {":1", nullptr, "velmora-x11-1"},
+      {"localhost:10.0", nullptr, "velmora-x11-localhost-10"},  // ssh -X
+      {"other.host:0", "wayland-0", "velmora-x11-other_host-0"},
+      {"", "wayland-0", "velmora-wayland-0"},
+      {nullptr, "/run/user/1000/wayland-1", "velmora-wayland-1"},
+      {":0/../x", nullptr, "velmora-x11-0_"},  // never a path
+      {nullptr, nullptr, "velmora"},
+      {"", "", "velmora"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.display ? c.display : "(unset)");
+    EXPECT_EQ(SessionLockName("velmora", c.display, c.wayland), c.name);
+  }
+}
+
 }  // namespace velmora::qt
