@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 #include "core/bmp_reader.h"
 #include "core/error.h"
 #include "tests/support/bmp_pictures.h"
-#include "tests/support/test_folder.h"
+#include "tests/support/fake_platform.h"
 
 namespace velmora {
 namespace {
@@ -35,15 +34,10 @@ TBitmap Corner(const TBitmap& full, int w, int h) {
 
 class KeptBlock : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = testing::TestFolder(); }
-  std::string Write(const std::string& name, const Bytes& data) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
-    return p.string();
+  // In the test's own folder.
+  static std::string Write(const std::string& name, const Bytes& data) {
+    return testing::WriteTestFile(name, data);
   }
-  fs::path dir_;
 };
 
 struct Kept {

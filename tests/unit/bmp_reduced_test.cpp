@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +15,7 @@
 #include "core/error.h"
 #include "core/preview_fit.h"
 #include "tests/support/bmp_pictures.h"
-#include "tests/support/test_folder.h"
+#include "tests/support/fake_platform.h"
 
 namespace velmora {
 namespace {
@@ -44,15 +43,10 @@ TBitmap Sampled(const TBitmap& full, int boxW, int boxH) {
 
 class Reduced : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = testing::TestFolder(); }
-  std::string Write(const std::string& name, const Bytes& data) {
-    const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()),
-               static_cast<std::streamsize>(data.size()));
-    return p.string();
+  // In the test's own folder.
+  static std::string Write(const std::string& name, const Bytes& data) {
+    return testing::WriteTestFile(name, data);
   }
-  fs::path dir_;
 };
 
 struct Box {
