@@ -45,14 +45,11 @@ void ClockFace::DrawDial() {
   velmora::DrawDial(canvas, BackBitmap, scale_);
 }
 
-TDateTime ClockFace::PaintBox1Paint(TCanvas& canvas) {
-  const TDateTime t = time_();
+void ClockFace::PaintBox1Paint(TCanvas& canvas, TDateTime t) {
   DrawSecondHand(canvas, hand_points_, t, HandColor);
-  return t;
 }
 
-void ClockFace::PaintBox2Paint(TCanvas& canvas) {
-  const TDateTime t = time_();
+void ClockFace::PaintBox2Paint(TCanvas& canvas, TDateTime t) {
   DrawHourMinuteHands(canvas, hand_points_, t, HandColor);
   LastHandsTime = t;
 }
@@ -67,6 +64,11 @@ void ClockFace::Rescale(int clientWidth, int clientHeight, double scale) {
   if (had_dial) DrawDial();
 }
 
+TDateTime ClockFace::Reading() const {
+  // Not value_or: its argument would read the clock even inside a tick.
+  return tick_reading_ ? *tick_reading_ : time_().Time;
+}
+
 TComposed ClockFace::Compose(TPoint size, TColor background, bool hands) {
   if (surface_.Width() != size.X || surface_.Height() != size.Y) {
     surface_.SetSizeForOverwrite(size.X, size.Y);
@@ -78,7 +80,7 @@ TComposed ClockFace::Compose(TPoint size, TColor background, bool hands) {
   }
   if (!hands) {
     if (HasDial()) surface_.Draw(0, 0, image1_);
-    return {surface_, time_()};
+    return {surface_, Reading()};
   }
   return {surface_, PaintFace(surface_)};
 }
@@ -92,16 +94,25 @@ TDateTime ClockFace::PaintFace(TBitmap& target) {
       target.Draw(0, 0, image1_);
     }
   }
+  // Each reading looks at the time zone again (a stat on Linux): one serves all hands.
+  const TDateTime reading = Reading();
   TCanvas canvas(target);
-  const TDateTime reading = PaintBox1Paint(canvas);
-  PaintBox2Paint(canvas);
+  PaintBox1Paint(canvas, reading);
+  PaintBox2Paint(canvas, reading);
   return reading;
 }
 
-void ClockFace::Timer1Timer(LayerRepaint& layers) {
+void ClockFace::Timer1Timer(LayerRepaint& layers, TDateTime now) {
+  // A paint the system sends later, for an exposure, reads the time for itself.
+  tick_reading_ = now;
+  struct Reset {
+    std::optional<TDateTime>& reading;
+    ~Reset() { reading.reset(); }
+  } const reset{tick_reading_};
   layers.Repaint(TLayer::PaintBox1);
   // LastHandsTime read after the repaint above: that paint may just have refreshed it.
-  if (MinuteHandsDue(time_(), LastHandsTime)) layers.Repaint(TLayer::PaintBox2);
+  // A hidden window paints nothing, so the hands may still be of another minute.
+  if (MinuteHandsDue(now, LastHandsTime)) layers.Repaint(TLayer::PaintBox2);
 }
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 // keeps them current.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "clock/hands.h"
@@ -73,17 +74,21 @@ class ClockFace {
   TComposed Compose(TPoint size, TColor background, bool hands = true);
 
   // Composes the whole face onto `target` in stacking order: the dial (if one was
-  // ever drawn), then the second hand, then the minute and hour hands, each hand
-  // layer taking its own clock reading. Returns the second hand's reading.
+  // ever drawn), then the second hand, then the minute and hour hands, all from one
+  // reading: the running tick's, else one taken for this paint. Returns that reading.
   TDateTime PaintFace(TBitmap& target);
-  TDateTime PaintBox1Paint(TCanvas& canvas);
-  void PaintBox2Paint(TCanvas& canvas);
+  void PaintBox1Paint(TCanvas& canvas, TDateTime t);
+  void PaintBox2Paint(TCanvas& canvas, TDateTime t);
 
-  // One tick. Keeps no count of its own: positions come from the readings taken
-  // when the layers paint, so late or merged ticks never drift.
-  void Timer1Timer(LayerRepaint& layers);
+  // One tick at the reading `now`: the repaints it asks for draw from `now`, and the
+  // minute rule compares `now`, so the clock is read once a tick. Keeps no count of its
+  // own: positions come from the tick's reading, so late or merged ticks never drift.
+  void Timer1Timer(LayerRepaint& layers, TDateTime now);
 
  private:
+  // The running tick's reading, else a fresh one.
+  TDateTime Reading() const;
+
   TimeSource time_;
   int client_width_;
   int client_height_;
@@ -91,6 +96,8 @@ class ClockFace {
   TBitmap image1_;
   THandPoints hand_points_;
   TBitmap surface_;  // the last composition
+  // Set while a tick runs: what its paints draw.
+  std::optional<TDateTime> tick_reading_;
 };
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 #include "clock/tick.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace velmora {
@@ -15,8 +16,14 @@ std::uint32_t DayMs(TDateTime t) {
 
 }  // namespace
 
-unsigned NextTickDelayMs(TDateTime now) {
-  return kTickMs - DayMs(now) % kTickMs;
+std::uint32_t NextTickDelayUs(TTimeReading now) {
+  const std::uint32_t into =
+      DayMs(now.Time) % kTickMs * 1000U + std::min<std::uint32_t>(now.Micro, 999U);
+  return kTickUs - into;
+}
+
+unsigned TimerMsFor(std::uint32_t delayUs) {
+  return (delayUs + 999U) / 1000U;
 }
 
 bool SameTick(TDateTime a, TDateTime b) {
@@ -27,12 +34,12 @@ bool MinuteHandsDue(TDateTime now, TDateTime lastHands) {
   return DecodeTime(now).Min != DecodeTime(lastHands).Min;
 }
 
-std::optional<unsigned> TTickTimer::Arm(double nowMs, unsigned delayMs) {
+std::optional<unsigned> TTickTimer::Arm(double nowMs, std::uint32_t delayUs) {
   armed_in_tick_ = true;
-  const unsigned period = std::max(delayMs, kMinimumMs);
-  // How far the aim lies past the running timer's next due time.
-  const double ahead = nowMs + period - due_ms_;
-  if (running_ && ahead <= kEarlyMs && -ahead <= kLateMs) {
+  const unsigned period = std::max(TimerMsFor(delayUs), kMinimumMs);
+  // How far the running timer's next due time lies past the boundary aimed at.
+  const double behind = due_ms_ - (nowMs + delayUs / 1000.0);
+  if (running_ && behind >= 0 && behind <= kLateMs) {
     owed_ = false;
     return std::nullopt;
   }
@@ -70,7 +77,7 @@ bool TTickTimer::StopAfterTick() {
 std::optional<unsigned> TTickTimer::RetryDelay(double nowMs) const {
   if (!owed_ || running_) return std::nullopt;
   const double left = owed_due_ms_ - nowMs;
-  return left > kMinimumMs ? static_cast<unsigned>(left) : kMinimumMs;
+  return left > kMinimumMs ? static_cast<unsigned>(std::ceil(left)) : kMinimumMs;
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 // every case can be tested on any machine.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/datetime.h"
@@ -12,10 +13,15 @@ namespace velmora {
 
 // One tick a second: the second hand moves once a second.
 inline constexpr unsigned kTickMs = 1000;
+inline constexpr std::uint32_t kTickUs = kTickMs * 1000;
 
-// Delay from the reading `now` to the next tick boundary; a reading right on one waits
-// for the one after.
-unsigned NextTickDelayMs(TDateTime now);
+// Delay from the reading `now` to the next tick boundary, to the microsecond; a reading
+// right on one waits for the one after.
+std::uint32_t NextTickDelayUs(TTimeReading now);
+
+// A delay as a millisecond timer is to be set for it: rounded up, so the timer never
+// fires before the boundary, at most a millisecond after it.
+unsigned TimerMsFor(std::uint32_t delayUs);
 
 // Whether the readings `a` and `b` fall within one tick: a face drawn from `a` still
 // shows `b`, so a timer that fires at `b` came early.
@@ -35,16 +41,14 @@ class TTickTimer {
  public:
   // The system raises shorter delays to this (Windows' USER_TIMER_MINIMUM).
   static constexpr unsigned kMinimumMs = 10;
-  // A re-arm whose aim is at most this much after the running timer's next due time,
-  // or at most kLateMs before it, leaves the timer alone. The shell's delay comes from
-  // a reading truncated to the millisecond, so its aim wobbles by up to one; a timer
-  // more than that ahead of the aim would wake before the second has turned.
-  static constexpr double kEarlyMs = 1.0;
-  static constexpr double kLateMs = 2.0;
+  // A re-arm leaves the running timer alone when it comes at the aim or at most this
+  // much after it: as late as a fresh set rounded up to the millisecond could come, and
+  // never before the boundary, where it would wake only to wait for the rest.
+  static constexpr double kLateMs = 1.0;
 
-  // A tick asked for `delayMs` from `nowMs`: the period to set the timer to, or nothing
-  // when the running timer already comes then.
-  std::optional<unsigned> Arm(double nowMs, unsigned delayMs);
+  // A tick asked for `delayUs` (microseconds, to the boundary) from `nowMs`: the period
+  // to set the timer to, or nothing when the running timer already comes then.
+  std::optional<unsigned> Arm(double nowMs, std::uint32_t delayUs);
   // The system took the period Arm (or RetryDelay) asked for.
   void Armed(double nowMs, unsigned periodMs);
   // The system refused it: no tick is pending, and the one asked for is owed.
@@ -58,7 +62,7 @@ class TTickTimer {
   bool StopAfterTick();
 
   // While a tick is owed and no timer runs: the delay to set for it now (at least the
-  // minimum, as close to the owed time as that allows).
+  // minimum, as close to the owed time as that allows, never before it).
   std::optional<unsigned> RetryDelay(double nowMs) const;
 
   bool Running() const { return running_; }

@@ -2,6 +2,7 @@
 // painted, and ticked by a one-shot timer.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/types.h"
@@ -55,11 +56,13 @@ class IClockWindow {
   // Size of the whole virtual desktop, all monitors.
   virtual TPoint VirtualDesktopSize() const = 0;
 
-  // The timer: one shot, re-armed by each tick; a new arm replaces a pending one. When
+  // The timer: one shot, re-armed by each tick; a new arm replaces a pending one. The
+  // delay is in microseconds, to the tick boundary: a backend comes as close to it as
+  // its system's timers allow, never before it. When
   // the system gives no timer this throws "Not enough timers available" and keeps the
   // request: the backend tries again on its own until the system gives one, so the
   // tick still comes though nothing else reaches the clock.
-  virtual void ArmTimer(unsigned delayMs) = 0;
+  virtual void ArmTimer(std::uint32_t delayUs) = 0;
 };
 
 }  // namespace velmora

@@ -119,8 +119,9 @@ void TForm1::CreationSequence() {
   if (ending_) return;
   face_.DrawDial();
 
-  ArmNextTick();  // enables Timer1; "Not enough timers available" ends the sequence here
-  face_.LastHandsTime = time_() - 0.01;
+  const TTimeReading now = time_();
+  ArmNextTick(now);  // enables Timer1; "Not enough timers available" ends the sequence here
+  face_.LastHandsTime = now.Time - 0.01;
   minimize_hooked_ = true;
 }
 
@@ -157,10 +158,9 @@ bool TForm1::EnsureTrayIcon() {
   return icon_shown_;
 }
 
-void TForm1::ArmNextTick() {
-  const unsigned delay = NextTickDelayMs(time_());
+void TForm1::ArmNextTick(TTimeReading now) {
   try {
-    platform_.ArmTimer(delay);
+    platform_.ArmTimer(NextTickDelayUs(now));
   } catch (const std::exception&) {
     // The tick stays owed: the next event the clock gets tries again, and so does the
     // backend on its own. A refusal is reported once, not at every retry.
@@ -174,7 +174,7 @@ void TForm1::ArmNextTick() {
 }
 
 void TForm1::RetryOwedTick() {
-  if (timer_owed_ && !ending_) Reported([this] { ArmNextTick(); });
+  if (timer_owed_ && !ending_) Reported([this] { ArmNextTick(time_()); });
 }
 
 void TForm1::Show() {
@@ -207,23 +207,23 @@ void TForm1::exit1Click() {
 }
 
 void TForm1::Timer1Timer() {
-  // The timer is one-shot, aimed at the next tick boundary and re-armed from the
-  // reading after the paint, so the face changes as the second does. A system timer
-  // may also fire a little early: while the tick on the face has not ended, wait for
-  // the rest of it rather than draw it again. So no second shows twice, and none is
-  // skipped unless no tick at all fell within it.
-  if (TickShown(time_())) {
-    ArmNextTick();
-    return;
-  }
-  // Re-armed even when the paint fails, or the clock would stop for good.
+  // The timer is one-shot, aimed at the next tick boundary to the microsecond, so the
+  // face changes as the second does. A system timer may also fire a little early:
+  // while the tick on the face has not ended, wait for the rest of it rather than draw
+  // it again. So no second shows twice, and none is skipped unless no tick at all fell
+  // within it.
+  // One reading serves the whole tick: each looks at the time zone again.
+  const TTimeReading now = time_();
+  // Armed before the paint, so the paint's own time does not delay the next tick, and
+  // so a paint that fails cannot stop the clock. A refusal is reported after the paint.
+  std::exception_ptr refused;
   try {
-    face_.Timer1Timer(*this);
+    ArmNextTick(now);
   } catch (...) {
-    ArmNextTick();
-    throw;
+    refused = std::current_exception();
   }
-  ArmNextTick();
+  if (!TickShown(now.Time)) face_.Timer1Timer(*this, now.Time);
+  if (refused) std::rethrow_exception(refused);
 }
 
 void TForm1::Repaint(TLayer /*layer*/) {

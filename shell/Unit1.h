@@ -98,9 +98,9 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void AddTrayIcon();
   // Shows the icon if it is not shown; true when it is shown.
   bool EnsureTrayIcon();
-  // Arms the timer for the next tick. A refusal leaves the tick owed and throws the
-  // first time only.
-  void ArmNextTick();
+  // Arms the timer for the next tick after the reading `now`. A refusal leaves the
+  // tick owed and throws the first time only.
+  void ArmNextTick(TTimeReading now);
   // Arms an owed tick again, if there is one.
   void RetryOwedTick();
 

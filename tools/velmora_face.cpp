@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   if (opt.out.empty()) return UsageError("--out is required: " + std::string(kOutWanted));
 
-  const TDateTime at = opt.time ? *opt.time : LocalTimeOfDay();
+  const TDateTime at = opt.time ? *opt.time : LocalTimeOfDay().Time;
   const int width = opt.width.value_or(DeviceExtent(DesignClientWidth, opt.scale));
   const int height = opt.height.value_or(DeviceExtent(DesignClientHeight, opt.scale));
   ClockFace face([at] { return at; }, width, height, opt.scale);

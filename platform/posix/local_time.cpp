@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
@@ -90,16 +91,19 @@ void FollowZoneChanges() {
 
 }  // namespace
 
-TDateTime LocalTimeOfDay() {
+TTimeReading LocalTimeOfDay() {
   using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t secs = system_clock::to_time_t(now);
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  const auto since = duration_cast<microseconds>(system_clock::now().time_since_epoch());
+  // Floored, so a time before 1970 still splits into a second and its part.
+  const auto secs = floor<seconds>(since);
+  const auto us = static_cast<unsigned>((since - secs).count());
+  const std::time_t t = static_cast<std::time_t>(secs.count());
   std::tm local{};
   FollowZoneChanges();
-  localtime_r(&secs, &local);
-  return EncodeTime(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
-                    static_cast<unsigned>(local.tm_sec), static_cast<unsigned>(ms < 0 ? 0 : ms));
+  localtime_r(&t, &local);
+  return {EncodeTime(static_cast<unsigned>(local.tm_hour), static_cast<unsigned>(local.tm_min),
+                     static_cast<unsigned>(local.tm_sec), us / 1000),
+          static_cast<std::uint16_t>(us % 1000)};
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -386,11 +387,13 @@ TPoint TQtClockWindow::VirtualDesktopSize() const {
   return {all.width(), all.height()};
 }
 
-void TQtClockWindow::ArmTimer(unsigned delayMs) {
+void TQtClockWindow::ArmTimer(std::uint32_t delayUs) {
   // One shot, re-armed by each tick from the clock's reading, so a late tick never
   // piles up behind another. A precise timer: the coarse kind may move a 1 s timeout
-  // by up to 5 % and show a second twice or skip one.
-  tick_->start(static_cast<int>(std::min(delayMs, 24U * 60U * 60U * 1000U)));
+  // by up to 5 % and show a second twice or skip one. Qt 6.4 takes whole milliseconds:
+  // rounded up, it fires within a millisecond after the boundary, never before.
+  const std::uint32_t ms = delayUs / 1000U + (delayUs % 1000U != 0 ? 1U : 0U);
+  tick_->start(static_cast<int>(std::min(ms, 24U * 60U * 60U * 1000U)));
   if (!tick_->isActive()) throw EVelmoraError("Not enough timers available");
 }
 

@@ -48,7 +48,7 @@ class TQtClockWindow {
   void Repaint();
   void Invalidate();
   TPoint VirtualDesktopSize() const;
-  void ArmTimer(unsigned delayMs);
+  void ArmTimer(std::uint32_t delayUs);
 
   // What the widget reports.
   void Paint(QWidget& widget) noexcept;

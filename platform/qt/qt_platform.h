@@ -54,7 +54,7 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   void RepaintForm() override { clock_window_.Repaint(); }
   void InvalidateForm() override { clock_window_.Invalidate(); }
   TPoint VirtualDesktopSize() const override { return clock_window_.VirtualDesktopSize(); }
-  void ArmTimer(unsigned delayMs) override { clock_window_.ArmTimer(delayMs); }
+  void ArmTimer(std::uint32_t delayUs) override { clock_window_.ArmTimer(delayUs); }
 
   // ---- IPlatform: tray and menu
   bool ShowTrayIcon(const std::string& tip) override { return tray_.Show(tip); }

@@ -196,10 +196,10 @@ void TWin32ClockWindow::Invalidate() {
   InvalidateRect(form_, nullptr, FALSE);
 }
 
-void TWin32ClockWindow::ArmTimer(unsigned delayMs) {
+void TWin32ClockWindow::ArmTimer(std::uint32_t delayUs) {
   static_assert(TTickTimer::kMinimumMs == USER_TIMER_MINIMUM);
   const double now = MonotonicMs();
-  const auto period = tick_.Arm(now, delayMs);
+  const auto period = tick_.Arm(now, delayUs);
   if (!period) {
     StopRetry();
     return;

@@ -51,7 +51,7 @@ class TWin32ClockWindow {
   TColor Color() const;
   void Repaint();
   void Invalidate();
-  void ArmTimer(unsigned delayMs);
+  void ArmTimer(std::uint32_t delayUs);
 
   // The window's procedure, reached through the routing wrapper.
   LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -58,7 +58,7 @@ class TWin32Platform final : public IPlatform, private TErrorReporter {
   void InvalidateForm() override { clock_window_.Invalidate(); }
   TPoint VirtualDesktopSize() const override;
 
-  void ArmTimer(unsigned delayMs) override { clock_window_.ArmTimer(delayMs); }
+  void ArmTimer(std::uint32_t delayUs) override { clock_window_.ArmTimer(delayUs); }
 
   // ---- IPlatform: tray and menu
   bool ShowTrayIcon(const std::string& tip) override { return tray_.Show(tip); }

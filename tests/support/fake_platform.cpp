@@ -10,20 +10,26 @@
 namespace velmora::testing {
 
 void FakePlatform::FireTimer() {
-  FireTimerAt(Now + armed_delay_ / 86'400'000.0);
+  // As a millisecond timer comes: the delay rounded up, from the reading it was armed at.
+  const TTimeFields f = DecodeTime(Now);
+  const std::uint64_t ms = ((f.Hour * 60ULL + f.Min) * 60ULL + f.Sec) * 1000ULL + f.MSec;
+  const std::uint64_t us = ms * 1000ULL + NowMicro + (armed_delay_us_ + 999ULL) / 1000ULL * 1000ULL;
+  FireTimerAt(
+      {static_cast<double>(us / 1000ULL) / 86'400'000.0, static_cast<std::uint16_t>(us % 1000ULL)});
 }
 
-void FakePlatform::FireTimerAt(TDateTime now) {
+void FakePlatform::FireTimerAt(TTimeReading now) {
   ASSERT_TRUE(TimerArmed) << "no timer armed";
-  Now = now;
+  Now = now.Time;
+  NowMicro = now.Micro;
   TimerArmed = false;
   Events->OnTimer();
 }
 
 void FakePlatform::BackendRetriesTimer() {
   if (!owed_timer_ || TimerFails) return;
-  Calls.push_back("BackendArmTimer(" + std::to_string(*owed_timer_) + ")");
-  armed_delay_ = *owed_timer_;
+  Calls.push_back("BackendArmTimer(" + std::to_string((*owed_timer_ + 999U) / 1000U) + ")");
+  armed_delay_us_ = *owed_timer_;
   owed_timer_.reset();
   TimerArmed = true;
 }
@@ -187,17 +193,19 @@ void FakePlatform::InvalidateForm() {
   Invalidated = true;
 }
 
-void FakePlatform::ArmTimer(unsigned delayMs) {
+void FakePlatform::ArmTimer(std::uint32_t delayUs) {
   // A refused arm is kept: the backend tries again on its own.
-  owed_timer_ = delayMs;
+  owed_timer_ = delayUs;
   if (TimerFails) {
     ++TimerRefusals;
     throw EVelmoraError("Not enough timers available");
   }
   owed_timer_.reset();
-  Calls.push_back("ArmTimer(" + std::to_string(delayMs) + ")");
-  TimerDelays.push_back(delayMs);
-  armed_delay_ = delayMs;
+  const unsigned ms = (delayUs + 999U) / 1000U;
+  Calls.push_back("ArmTimer(" + std::to_string(ms) + ")");
+  TimerDelays.push_back(ms);
+  TimerDelaysUs.push_back(delayUs);
+  armed_delay_us_ = delayUs;
   TimerArmed = true;
 }
 

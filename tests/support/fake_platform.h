@@ -38,6 +38,7 @@ class FakePlatform final : public IPlatform {
   std::optional<std::string> FileAnswer;  // nullopt: the user cancels
   int FilterIndexAnswer = 1;
   TDateTime Now = 0.0;
+  std::uint16_t NowMicro = 0;  // microseconds past Now's millisecond
   // Set: reading the clock fails while a paint runs, with this message.
   std::optional<std::string> PaintClockError;
   // Set: putting the composed face on the screen fails, with this message.
@@ -52,8 +53,10 @@ class FakePlatform final : public IPlatform {
 
   // ---- records
   std::vector<std::string> Calls;
-  std::vector<std::string> TrayTips;  // the tip of each showing of the icon
-  std::vector<unsigned> TimerDelays;  // each arm that took
+  std::vector<std::string> TrayTips;         // the tip of each showing of the icon
+  std::vector<unsigned> TimerDelays;         // each arm that took, as a millisecond timer sets it
+  std::vector<std::uint32_t> TimerDelaysUs;  // the same, as asked for
+  int Readings = 0;                          // of the clock, by anyone
   int TimerRefusals = 0;
   std::vector<std::string> ErrorBoxes;
   std::vector<std::string> Messages;
@@ -86,15 +89,17 @@ class FakePlatform final : public IPlatform {
 
   TimeSource Clock() {
     return [this] {
+      ++Readings;
       if (Painting && PaintClockError) throw EVelmoraError(*PaintClockError);
-      return Now;
+      return TTimeReading{Now, NowMicro};
     };
   }
-  // The armed one-shot timer comes due: the clock has moved on by its delay.
+  // The armed one-shot timer comes due: the clock has moved on by its delay, rounded up
+  // to the millisecond as a system's timer takes it.
   void FireTimer();
   // The armed timer fires with the clock reading `now`, early, late or after the
   // clock was set, as a script of readings has it.
-  void FireTimerAt(TDateTime now);
+  void FireTimerAt(TTimeReading now);
   // The backend's own retry of a refused arm comes round, with no event to the shell:
   // the timer is armed with the delay last asked for, unless timers still fail.
   void BackendRetriesTimer();
@@ -132,7 +137,7 @@ class FakePlatform final : public IPlatform {
   void RepaintForm() override;
   void InvalidateForm() override;
   TPoint VirtualDesktopSize() const override { return Desktop; }
-  void ArmTimer(unsigned delayMs) override;
+  void ArmTimer(std::uint32_t delayUs) override;
   bool ShowTrayIcon(const std::string& tip) override;
   void RemoveTrayIcon() override;
   TPoint CursorPos() const override { return Cursor; }
@@ -157,8 +162,8 @@ class FakePlatform final : public IPlatform {
   // The box or dialog's own message loop, until the user closes it.
   void RunModal();
 
-  unsigned armed_delay_ = 0;
-  std::optional<unsigned> owed_timer_;
+  std::uint32_t armed_delay_us_ = 0;
+  std::optional<std::uint32_t> owed_timer_;
 };
 
 // ---- small files for the picture paths

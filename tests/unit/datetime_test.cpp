@@ -82,7 +82,9 @@ TEST(DecodeTime, FarOffAndNonFiniteValues) {
 }
 
 TEST(Time, IsATimeOfDay) {
-  const TDateTime t = LocalTimeOfDay();
+  const TTimeReading r = LocalTimeOfDay();
+  const TDateTime t = r.Time;
+  EXPECT_LT(r.Micro, 1000);
   EXPECT_GE(t, 0.0);
   EXPECT_LT(t, 1.0);
 }
@@ -111,7 +113,7 @@ void WriteFixedZone(const fs::path& path, int offset_seconds, const std::string&
 // How far the clock's reading is ahead of UTC, to the minute, in (-12 h, +12 h].
 long ReadingAheadOfUtc() {
   const std::time_t utc = std::time(nullptr);
-  const double reading = LocalTimeOfDay() * 86400.0;
+  const double reading = LocalTimeOfDay().Time * 86400.0;
   auto ahead = std::lround((reading - static_cast<double>(utc % 86400)) / 60.0) * 60;
   ahead = ((ahead % 86400) + 86400) % 86400;
   return ahead > 43200 ? ahead - 86400 : ahead;

@@ -77,10 +77,11 @@ TEST_F(ShellTest, EverySecondShowsOnceThoughTheTimerIsEarlyOrLate) {
   }
 }
 
-TEST_F(ShellTest, TickRepaintsThenArmsTheNextAndAMinuteChangeRepaintsAgain) {
+TEST_F(ShellTest, TickArmsTheNextThenRepaintsAndAMinuteChangeRepaintsAgain) {
   Start();
+  // Armed first: the paint's own time must not delay the next tick.
   fake.FireTimerAt(EncodeTime(10, 8, 31, 20));
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "ArmTimer(980)"}));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"ArmTimer(980)", "RepaintForm"}));
   EXPECT_EQ(form->Face().LastHandsTime, fake.Now);
 
   // The hands were last drawn in another minute (here: the face was hidden).
@@ -88,7 +89,7 @@ TEST_F(ShellTest, TickRepaintsThenArmsTheNextAndAMinuteChangeRepaintsAgain) {
   fake.HideForm();
   fake.Calls.clear();
   fake.FireTimer();
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"RepaintForm", "RepaintForm", "ArmTimer(1000)"}));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"ArmTimer(1000)", "RepaintForm", "RepaintForm"}));
 }
 
 TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
@@ -129,23 +130,70 @@ TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {
 TEST_F(ShellTest, PaintFailureIsReportedAfterThePaintAndOnce) {
   Start();
   fake.PaintClockError = "Out of system resources";
-  // A minute of ticks, and the system's own paints in between (the fake fails the
-  // test if a box opens inside a paint).
+  // The system's own paints read the clock for themselves (a tick's paint draws from
+  // the tick's reading): a minute of them, each followed by an event the clock gets
+  // (the fake fails the test if a box opens inside a paint).
   for (int second = 0; second < 60; ++second) {
-    fake.FireTimer();
     fake.PaintNow();
+    fake.Events->OnTrayAppeared();
   }
   EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Out of system resources."}));
   EXPECT_TRUE(fake.TimerArmed);
 
   // Once a paint succeeds, the same failure later is news again.
-  fake.PaintClockError.reset();
   fake.FireTimer();
-  fake.PaintClockError = "Out of system resources";
+  EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
   fake.PaintNow();  // a system paint: reported at the next event the clock gets
   EXPECT_EQ(fake.ErrorBoxes.size(), 1U);
-  fake.FireTimer();
+  fake.Events->OnTrayAppeared();
   EXPECT_EQ(fake.ErrorBoxes.size(), 2U);
+}
+
+TEST_F(ShellTest, EachTickReadsTheClockOnceAndAimsToTheMicrosecond) {
+  Start();  // 10:08:30.500
+  const struct {
+    const char* what;
+    bool shown;          // the window is shown when the timer fires
+    TTimeReading at;     // the reading when the timer fires
+    bool stale_hands;    // the hands were last drawn in another minute
+    std::uint32_t next;  // the delay asked for, in microseconds
+  } kScript[] = {
+      {"on time, the sub-millisecond part kept",
+       true,
+       {EncodeTime(10, 8, 31, 0), 250},
+       false,
+       999'750},
+      {"early: the rest of the second, no paint",
+       true,
+       {EncodeTime(10, 8, 31, 999), 800},
+       false,
+       200},
+      {"a new minute, hands drawn in the old one",
+       true,
+       {EncodeTime(10, 9, 0, 1), 0},
+       true,
+       999'000},
+      {"hidden, a new minute: two repaints", false, {EncodeTime(10, 10, 0, 0), 3}, true, 999'997},
+  };
+  for (const auto& step : kScript) {
+    SCOPED_TRACE(step.what);
+    if (!step.shown) fake.HideForm();
+    if (step.stale_hands) form->Face().LastHandsTime = EncodeTime(10, 7, 59, 0);
+    const int before = fake.Readings;
+    fake.FireTimerAt(step.at);
+    EXPECT_EQ(fake.Readings - before, 1);
+    EXPECT_EQ(fake.TimerDelaysUs.back(), step.next);
+  }
+  // A paint the system asks for reads once, for all three hands.
+  fake.ShowForm();
+  const int before = fake.Readings;
+  fake.PaintNow();
+  EXPECT_EQ(fake.Readings - before, 1);
+  // The timer as a millisecond timer comes: rounded up, it lands after the boundary.
+  fake.FireTimer();
+  EXPECT_EQ(fake.Now, EncodeTime(10, 10, 1, 0));
+  EXPECT_EQ(fake.NowMicro, 3);
+  EXPECT_EQ(fake.TimerDelaysUs.back(), 999'997U);
 }
 
 TEST_F(ShellTest, FailureToPresentIsTheShellsToReportOnce) {

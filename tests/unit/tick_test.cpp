@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <vector>
@@ -18,17 +19,26 @@ TDateTime At(unsigned h, unsigned m, unsigned s, unsigned ms = 0) {
 
 TEST(Tick, DelayAimsAtTheNextBoundaryAndEarlyFiresStayInTheirTick) {
   const struct {
-    unsigned h, m, s, ms;
-    unsigned delay;
+    unsigned h, m, s, ms, us;
+    std::uint32_t delay_us;
+    unsigned timer_ms;  // rounded up: never before the boundary
   } kCases[] = {
-      {10, 8, 30, 0, 1000},  // on the boundary: the next one, not this one
-      {10, 8, 30, 1, 999},  {10, 8, 30, 20, 980}, {10, 8, 30, 500, 500}, {10, 8, 30, 980, 20},
-      {10, 8, 30, 999, 1},  {23, 59, 59, 999, 1}, {0, 0, 0, 0, 1000},
+      {10, 8, 30, 0, 0, 1'000'000, 1000},  // on the boundary: the next one, not this one
+      {10, 8, 30, 0, 1, 999'999, 1000},   {10, 8, 30, 1, 0, 999'000, 999},
+      {10, 8, 30, 20, 500, 979'500, 980}, {10, 8, 30, 500, 0, 500'000, 500},
+      {10, 8, 30, 980, 999, 19'001, 20},  {10, 8, 30, 999, 0, 1'000, 1},
+      {10, 8, 30, 999, 999, 1, 1},        {23, 59, 59, 999, 400, 600, 1},
+      {0, 0, 0, 0, 0, 1'000'000, 1000},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.ms);
-    EXPECT_EQ(NextTickDelayMs(At(c.h, c.m, c.s, c.ms)), c.delay);
+    SCOPED_TRACE(::testing::Message() << c.ms << " ms " << c.us << " us");
+    const std::uint32_t delay =
+        NextTickDelayUs({At(c.h, c.m, c.s, c.ms), static_cast<std::uint16_t>(c.us)});
+    EXPECT_EQ(delay, c.delay_us);
+    EXPECT_EQ(TimerMsFor(delay), c.timer_ms);
   }
+  // A bare time of day is on its millisecond.
+  EXPECT_EQ(NextTickDelayUs(At(10, 8, 30, 250)), 750'000U);
   EXPECT_TRUE(SameTick(At(10, 8, 30, 0), At(10, 8, 30, 999)));
   EXPECT_FALSE(SameTick(At(10, 8, 30, 999), At(10, 8, 31, 0)));
   EXPECT_FALSE(SameTick(At(10, 8, 30), At(10, 9, 30)));  // another minute, the same second
@@ -62,9 +72,10 @@ class FakeWindow : public LayerRepaint {
   FakeWindow(ClockFace& face, bool shown) : face_(face), shown_(shown) {}
   void Repaint(TLayer layer) override {
     requests.push_back(layer);
-    if (shown_) face_.PaintFace(screen);
+    if (shown_) readings.push_back(face_.PaintFace(screen));
   }
   std::vector<TLayer> requests;
+  std::vector<TDateTime> readings;  // what each paint drew from
   TBitmap screen{DesignClientWidth, DesignClientHeight};
 
  private:
@@ -74,86 +85,92 @@ class FakeWindow : public LayerRepaint {
 
 using L = TLayer;
 
-TEST(Tick, RepaintsFollowTheMinuteComparison) {
+TEST(Tick, RepaintsFollowTheMinuteComparisonOfTheTicksOneReading) {
   struct Case {
     const char* name;
     bool shown;
     TDateTime last;
-    std::vector<TDateTime> readings;  // in the order the face reads them
+    TDateTime now;  // the tick's reading
     std::vector<TLayer> expected;
     TDateTime last_after;
   };
   const Case cases[] = {
-      // Shown: the second-hand repaint composes the whole face (second, then
-      // minute/hour reading), then the tick reads once more.
-      {"minute boundary inside the tick",
+      // Shown: the second-hand repaint composes the whole face from the tick's reading,
+      // so the minute rule then finds the hands current.
+      {"shown, same minute", true, At(10, 41, 0), At(10, 41, 30), {L::PaintBox1}, At(10, 41, 30)},
+      {"shown, the hands last drawn in the minute before",
        true,
-       At(10, 41, 0),
-       {At(10, 41, 59, 998), At(10, 41, 59, 999), At(10, 42, 0, 0), At(10, 42, 0, 1),
-        At(10, 42, 0, 2)},
-       {L::PaintBox1, L::PaintBox2},
-       At(10, 42, 0, 2)},
-      {"shown, same minute",
-       true,
-       At(10, 41, 0),
-       {At(10, 41, 30), At(10, 41, 30, 1), At(10, 41, 30, 2)},
+       At(10, 41, 59, 999),
+       At(10, 42, 0, 0),
        {L::PaintBox1},
-       At(10, 41, 30, 1)},
-      // Hidden: repaints paint nothing, so only the tick's own reading counts.
+       At(10, 42, 0, 0)},
+      // Hidden: repaints paint nothing, so only the tick's reading counts.
       {"hours differ, minutes equal",
        false,
        At(10, 5, 30),
-       {At(11, 5, 10)},
+       At(11, 5, 10),
        {L::PaintBox1},
        At(10, 5, 30)},
       {"across midnight",
        false,
        At(23, 59, 59, 500),
-       {At(0, 0, 0, 400)},
+       At(0, 0, 0, 400),
        {L::PaintBox1, L::PaintBox2},
        At(23, 59, 59, 500)},
       {"negative last time decodes as 00:05:45.6",
        false,
        -0.004,
-       {At(0, 5, 10)},
+       At(0, 5, 10),
        {L::PaintBox1},
        -0.004},
       {"negative last time, next minute",
        false,
        -0.004,
-       {At(0, 6, 0)},
+       At(0, 6, 0),
        {L::PaintBox1, L::PaintBox2},
        -0.004},
       // Clock set backwards: the next tick simply shows the new time.
-      {"clock set backwards",
-       true,
-       At(10, 30, 0),
-       {At(9, 15, 20), At(9, 15, 20, 1), At(9, 15, 20, 2)},
-       {L::PaintBox1},
-       At(9, 15, 20, 1)},
+      {"clock set backwards", true, At(10, 30, 0), At(9, 15, 20), {L::PaintBox1}, At(9, 15, 20)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedClock clock(c.readings);
+    ScriptedClock clock({At(1, 2, 3)});
     ClockFace face([&clock] { return clock.Read(); });
     face.DrawDial();
     face.LastHandsTime = c.last;
     FakeWindow window(face, c.shown);
-    face.Timer1Timer(window);
+    face.Timer1Timer(window, c.now);
     EXPECT_EQ(window.requests, c.expected);
     EXPECT_EQ(face.LastHandsTime, c.last_after);
-    EXPECT_EQ(clock.reads(), static_cast<int>(c.readings.size()));
+    // The tick's paints draw from its reading: the face reads the clock itself not once.
+    EXPECT_EQ(clock.reads(), 0);
+    for (const TDateTime drawn : window.readings) EXPECT_EQ(drawn, c.now);
   }
 }
 
-TEST(Tick, ShownFaceShowsTheLatestReadingOnAllHands) {
-  // After the double recompose across 10:42 the screen equals a face drawn at 10:42:00.
-  ScriptedClock clock({At(10, 41, 59, 998), At(10, 41, 59, 999), At(10, 42, 0, 0), At(10, 42, 0, 1),
-                       At(10, 42, 0, 2)});
+TEST(Tick, PaintOutsideATickReadsTheClockOnceForAllHands) {
+  ScriptedClock clock({At(10, 41, 59, 999), At(10, 42, 0, 0)});
   ClockFace face([&clock] { return clock.Read(); });
   face.DrawDial();
   FakeWindow window(face, true);
-  face.Timer1Timer(window);
+  window.Repaint(L::PaintBox1);  // an exposure
+  EXPECT_EQ(clock.reads(), 1);
+  EXPECT_EQ(face.LastHandsTime, At(10, 41, 59, 999));
+  // A tick after it draws its own reading, not one kept from the tick before.
+  face.Timer1Timer(window, At(10, 42, 1));
+  window.Repaint(L::PaintBox1);
+  EXPECT_EQ(clock.reads(), 2);
+  EXPECT_EQ(window.readings,
+            (std::vector<TDateTime>{At(10, 41, 59, 999), At(10, 42, 1), At(10, 42, 0)}));
+}
+
+TEST(Tick, ShownFaceShowsTheTicksReadingOnAllHands) {
+  // The clock would say 10:41:59.999 by now; the tick read 10:42:00 and shows that.
+  ScriptedClock clock({At(10, 41, 59, 999)});
+  ClockFace face([&clock] { return clock.Read(); });
+  face.DrawDial();
+  FakeWindow window(face, true);
+  face.Timer1Timer(window, At(10, 42, 0));
 
   const TDateTime fixed = At(10, 42, 0);
   ClockFace reference([fixed] { return fixed; });
@@ -168,12 +185,12 @@ TEST(Tick, NewHandColourShowsOnlyAtTheNextPaint) {
   ClockFace face([t] { return t; });
   face.DrawDial();
   FakeWindow window(face, true);
-  face.Timer1Timer(window);
+  face.Timer1Timer(window, t);
   face.HandColor = clBlue;
   // At 3:00:00 the hour hand points right through (80, 58); the second and minute
   // hands point up through (61, 30).
   EXPECT_EQ(window.screen.Pixel(80, 58), clBlack);
-  face.Timer1Timer(window);
+  face.Timer1Timer(window, t);
   EXPECT_EQ(window.screen.Pixel(80, 58), clBlue);
   EXPECT_EQ(window.screen.Pixel(61, 30), clBlue);
 }
