@@ -2,8 +2,11 @@
 // and geometry, and writes it as a Windows icon file holding one image per size, or
 // one size as a PNG picture for desktops that take those.
 //   velmora-make-icon resources/velmora.ico
+//   velmora-make-icon --windows resources/velmora-windows.ico
 //   velmora-make-icon --png 48 velmora-48.png
 //   velmora-make-icon --wizard resources/installer/wizard.bmp
+// The first holds every size the Linux panels and the installer take; the second only
+// what velmora.exe needs, its largest size PNG-compressed, as the exe carries it.
 // The last is the installer's welcome and finish page picture: the icon drawn large on
 // the face's own cream, in the 164 x 314 pixels those pages show.
 // Each size is drawn for itself, not scaled from another: a filled face with a ring
@@ -38,6 +41,11 @@ using namespace velmora;
 // (16, 20, 24, 28, 32, 40, 48), and the panels' 16, 22, 24, 32, 44 and 48 and their
 // doubles.
 constexpr int kIconSizes[] = {16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96};
+// What Windows asks of an exe: the small icon at 100-250 % (16, 20, 24, 32, 40), the
+// large one (32, 48, 64), and Explorer's largest view (256), which is PNG-compressed:
+// as a bitmap it would be 264 KiB of the exe.
+constexpr int kWindowsIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
+constexpr int kWindowsPngFrom = 256;
 constexpr int kMinPngSize = 16;
 constexpr int kMaxPngSize = 256;
 constexpr int kExitUsage = 64;
@@ -201,18 +209,18 @@ std::vector<std::uint8_t> EncodeIconImage(const TIconImage& icon) {
   return out;
 }
 
-// The icon directory, one entry per image, then the images in the same order.
-std::vector<std::uint8_t> EncodeIcon(const std::vector<TIconImage>& icons) {
-  std::vector<std::vector<std::uint8_t>> images;
-  for (const TIconImage& icon : icons) images.push_back(EncodeIconImage(icon));
+// The icon directory, one entry per image, then the images in the same order. Each
+// image is what EncodeIconImage makes, or a whole PNG file.
+std::vector<std::uint8_t> EncodeIcon(const std::vector<TIconImage>& icons,
+                                     const std::vector<std::vector<std::uint8_t>>& images) {
   std::vector<std::uint8_t> out;
   Put16(out, 0);  // reserved
   Put16(out, 1);  // type: icon
   Put16(out, static_cast<unsigned>(icons.size()));
   auto offset = static_cast<std::uint32_t>(6 + 16 * icons.size());
   for (std::size_t i = 0; i < icons.size(); ++i) {
-    out.push_back(static_cast<std::uint8_t>(icons[i].Size));  // 0 would mean 256
-    out.push_back(static_cast<std::uint8_t>(icons[i].Size));
+    out.push_back(static_cast<std::uint8_t>(icons[i].Size & 0xFF));  // 0 means 256
+    out.push_back(static_cast<std::uint8_t>(icons[i].Size & 0xFF));
     out.push_back(0);  // no palette
     out.push_back(0);  // reserved
     Put16(out, 1);     // planes
@@ -304,6 +312,7 @@ TBitmap DrawWizardPicture() {
 
 constexpr std::string_view kUsage =
     "usage: velmora-make-icon OUT.ico\n"
+    "       velmora-make-icon --windows OUT.ico   (the sizes velmora.exe carries)\n"
     "       velmora-make-icon --png SIZE OUT.png   (SIZE 16 to 256 pixels)\n"
     "       velmora-make-icon --wizard OUT.bmp     (the installer's page picture)\n";
 
@@ -320,8 +329,32 @@ int main(int argc, char** argv) {
   }
   if (argc == 2 && std::string_view(argv[1]).substr(0, 2) != "--") {
     std::vector<TIconImage> icons;
-    for (const int size : kIconSizes) icons.push_back(DrawIcon(size));
-    return WriteFile(argv[1], EncodeIcon(icons)) ? 0 : kExitCannotWrite;
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const int size : kIconSizes) {
+      icons.push_back(DrawIcon(size));
+      images.push_back(EncodeIconImage(icons.back()));
+    }
+    return WriteFile(argv[1], EncodeIcon(icons, images)) ? 0 : kExitCannotWrite;
+  }
+  if (argc == 3 && std::string_view(argv[1]) == "--windows") {
+#ifdef VELMORA_HAVE_PNG
+    std::vector<TIconImage> icons;
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const int size : kWindowsIconSizes) {
+      icons.push_back(DrawIcon(size));
+      images.emplace_back();
+      if (size < kWindowsPngFrom) {
+        images.back() = EncodeIconImage(icons.back());
+      } else if (!EncodePng(icons.back(), images.back())) {
+        std::cerr << "velmora-make-icon: cannot encode the PNG picture\n";
+        return kExitCannotWrite;
+      }
+    }
+    return WriteFile(argv[2], EncodeIcon(icons, images)) ? 0 : kExitCannotWrite;
+#else
+    std::cerr << "velmora-make-icon: built without libpng, so --windows is not available\n";
+    return kExitCannotWrite;
+#endif
   }
   if (argc != 4 || std::string_view(argv[1]) != "--png") return Usage("wrong arguments");
   const std::string size_text = argv[2];

@@ -1,4 +1,5 @@
-// The committed application icon (resources/velmora.ico, MAINICON).
+// The committed application icons: resources/velmora.ico, the Linux program's, and
+// resources/velmora-windows.ico, velmora.exe's MAINICON.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,16 +30,31 @@ struct IconPixel {
 
 struct IconImage {
   int size = 0;
-  std::vector<std::vector<IconPixel>> rows;  // top-down
+  std::vector<std::vector<IconPixel>> rows;  // top-down; none for a PNG image
+  bool png = false;
   const IconPixel& at(int x, int y) const {
     return rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
   }
 };
 
-// Reads every image of the icon file: each a square, 32 bits with alpha and the AND mask.
-std::vector<IconImage> ReadIcon() {
-  std::ifstream f(VELMORA_SOURCE_DIR "/resources/velmora.ico", std::ios::binary);
-  const std::vector<std::uint8_t> b{std::istreambuf_iterator<char>(f), {}};
+constexpr char kLinuxIcon[] = VELMORA_SOURCE_DIR "/resources/velmora.ico";
+constexpr char kWindowsIcon[] = VELMORA_SOURCE_DIR "/resources/velmora-windows.ico";
+
+std::vector<std::uint8_t> FileBytes(const char* path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | b.at(at + i);
+  return v;
+}
+
+// Reads every image of the icon file: each a square, 32 bits with alpha and the AND
+// mask, or a PNG file whose header is checked (256 pixels: the directory says 0).
+std::vector<IconImage> ReadIcon(const char* path = kLinuxIcon) {
+  const std::vector<std::uint8_t> b = FileBytes(path);
   EXPECT_GE(b.size(), 6u);
   EXPECT_EQ(Le(b, 0, 2), 0u);  // reserved
   EXPECT_EQ(Le(b, 2, 2), 1u);  // icon
@@ -46,13 +62,23 @@ std::vector<IconImage> ReadIcon() {
   std::vector<IconImage> images;
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t entry = 6 + 16 * i;
-    const int size = b.at(entry);
+    const int size = b.at(entry) == 0 ? 256 : b.at(entry);
     SCOPED_TRACE(testing::Message() << "image " << i << ", " << size << " pixels");
-    EXPECT_EQ(b.at(entry + 1), size);
+    EXPECT_EQ(b.at(entry + 1), b.at(entry));
     EXPECT_EQ(Le(b, entry + 6, 2), 32u);  // bits per pixel
     const std::size_t bytes = Le(b, entry + 8, 4);
     const std::size_t at = Le(b, entry + 12, 4);
     EXPECT_LE(at + bytes, b.size());
+    if (Be32(b, at) == 0x89504E47u) {
+      // PNG: signature, then IHDR with width, height, 8 bits, RGBA.
+      EXPECT_EQ(Be32(b, at + 12), 0x49484452u);  // "IHDR"
+      EXPECT_EQ(Be32(b, at + 16), static_cast<std::uint32_t>(size));
+      EXPECT_EQ(Be32(b, at + 20), static_cast<std::uint32_t>(size));
+      EXPECT_EQ(b.at(at + 24), 8);
+      EXPECT_EQ(b.at(at + 25), 6);
+      images.push_back({size, {}, true});
+      continue;
+    }
     EXPECT_EQ(Le(b, at + 4, 4), static_cast<std::uint32_t>(size));
     EXPECT_EQ(Le(b, at + 8, 4), static_cast<std::uint32_t>(2 * size));  // colour and mask rows
     EXPECT_EQ(Le(b, at + 14, 2), 32u);
@@ -61,7 +87,8 @@ std::vector<IconImage> ReadIcon() {
     const std::size_t mask = colors + side * side * 4;
     const std::size_t mask_row = (side + 31) / 32 * 4;
     EXPECT_EQ(mask + mask_row * side, at + bytes);
-    IconImage image{size, std::vector<std::vector<IconPixel>>(side, std::vector<IconPixel>(side))};
+    IconImage image{size, std::vector<std::vector<IconPixel>>(side, std::vector<IconPixel>(side)),
+                    false};
     for (std::size_t y = 0; y < side; ++y) {
       const std::size_t file_row = side - 1 - y;  // stored bottom-up
       for (std::size_t x = 0; x < side; ++x) {
@@ -104,11 +131,40 @@ TEST(ApplicationIcon, HoldsEachSizeOnceWithAlphaAndAMaskThatAgree) {
   EXPECT_EQ(sizes, (std::set<int>{16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96}));
 }
 
+// The exe carries only what a tray and Explorer ask for, its largest size as PNG, and
+// each bitmap is the Linux icon's own image of that size, pixel for pixel.
+TEST(ApplicationIcon, TheExesIconHoldsTheWindowsSizesDrawnAsTheLinuxOnes) {
+  const auto linux_images = ReadIcon(kLinuxIcon);
+  const auto windows_images = ReadIcon(kWindowsIcon);
+  std::set<int> sizes;
+  for (const IconImage& image : windows_images) {
+    SCOPED_TRACE(testing::Message() << image.size << " pixels");
+    EXPECT_TRUE(sizes.insert(image.size).second) << "twice";
+    EXPECT_EQ(image.png, image.size >= 256);
+    if (image.png) continue;
+    const auto same = std::find_if(linux_images.begin(), linux_images.end(),
+                                   [&](const IconImage& l) { return l.size == image.size; });
+    ASSERT_NE(same, linux_images.end());
+    for (int y = 0; y < image.size; ++y) {
+      for (int x = 0; x < image.size; ++x) {
+        const IconPixel& a = image.at(x, y);
+        const IconPixel& b = same->at(x, y);
+        ASSERT_TRUE(a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.masked == b.masked)
+            << x << "," << y;
+      }
+    }
+  }
+  EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
+  // A 256-pixel bitmap alone would be 264 KiB; the whole file stays small.
+  EXPECT_LT(FileBytes(kWindowsIcon).size(), 64u * 1024u);
+}
+
 // Every size, the smallest first of all, is a clock face: an opaque disc whose edge
 // is a closed ring in the ring's colour, one or two pixels thick up to 64 pixels (a
 // 24th of the side above), and dark hands in it.
 TEST(ApplicationIcon, EverySizeIsAFilledFaceInAClosedRingWithHands) {
   for (const IconImage& image : ReadIcon()) {
+    if (image.png) continue;
     SCOPED_TRACE(testing::Message() << image.size << " pixels");
     const double centre = image.size / 2.0;
     // Walk in from the edge along 72 rays: the first opaque pixel on each is the ring,
