@@ -6,7 +6,7 @@
 //   velmora-make-icon --png 48 velmora-48.png
 //   velmora-make-icon --wizard resources/installer/wizard.bmp
 // The first holds every size the Linux panels and the installer take; the second only
-// what velmora.exe needs, its largest size PNG-compressed, as the exe carries it.
+// what velmora.exe needs, its large sizes PNG-compressed, as the exe carries it.
 // The last is the installer's welcome and finish page picture: the icon drawn large on
 // the face's own cream, in the 164 x 314 pixels those pages show.
 // Each size is drawn for itself, not scaled from another: a filled face with a ring
@@ -42,10 +42,11 @@ using namespace velmora;
 // doubles.
 constexpr int kIconSizes[] = {16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96};
 // What Windows asks of an exe: the small icon at 100-250 % (16, 20, 24, 32, 40), the
-// large one (32, 48, 64), and Explorer's largest view (256), which is PNG-compressed:
-// as a bitmap it would be 264 KiB of the exe.
+// large one (32, 48, 64), and Explorer's largest view (256). From 48 up the images are
+// PNG-compressed (Windows and Wine read those alike): a 256-pixel bitmap alone would be
+// 264 KiB of the exe. The sizes the tray draws stay bitmaps.
 constexpr int kWindowsIconSizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
-constexpr int kWindowsPngFrom = 256;
+constexpr int kWindowsPngFrom = 48;
 constexpr int kMinPngSize = 16;
 constexpr int kMaxPngSize = 256;
 constexpr int kExitUsage = 64;

@@ -131,7 +131,7 @@ TEST(ApplicationIcon, HoldsEachSizeOnceWithAlphaAndAMaskThatAgree) {
   EXPECT_EQ(sizes, (std::set<int>{16, 20, 22, 24, 28, 32, 40, 44, 48, 64, 88, 96}));
 }
 
-// The exe carries only what a tray and Explorer ask for, its largest size as PNG, and
+// The exe carries only what a tray and Explorer ask for, its large sizes as PNG, and
 // each bitmap is the Linux icon's own image of that size, pixel for pixel.
 TEST(ApplicationIcon, TheExesIconHoldsTheWindowsSizesDrawnAsTheLinuxOnes) {
   const auto linux_images = ReadIcon(kLinuxIcon);
@@ -140,7 +140,7 @@ TEST(ApplicationIcon, TheExesIconHoldsTheWindowsSizesDrawnAsTheLinuxOnes) {
   for (const IconImage& image : windows_images) {
     SCOPED_TRACE(testing::Message() << image.size << " pixels");
     EXPECT_TRUE(sizes.insert(image.size).second) << "twice";
-    EXPECT_EQ(image.png, image.size >= 256);
+    EXPECT_EQ(image.png, image.size >= 48);
     if (image.png) continue;
     const auto same = std::find_if(linux_images.begin(), linux_images.end(),
                                    [&](const IconImage& l) { return l.size == image.size; });
@@ -156,7 +156,7 @@ TEST(ApplicationIcon, TheExesIconHoldsTheWindowsSizesDrawnAsTheLinuxOnes) {
   }
   EXPECT_EQ(sizes, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
   // A 256-pixel bitmap alone would be 264 KiB; the whole file stays small.
-  EXPECT_LT(FileBytes(kWindowsIcon).size(), 64u * 1024u);
+  EXPECT_LT(FileBytes(kWindowsIcon).size(), 32u * 1024u);
 }
 
 // Every size, the smallest first of all, is a clock face: an opaque disc whose edge
