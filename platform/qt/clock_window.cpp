@@ -24,6 +24,7 @@
 #include "core/error.h"
 #include "core/work_area.h"
 #include "platform/qt/application.h"
+#include "platform/qt/precise_tick.h"
 #include "platform/qt/qt_image.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window_shape.h"
@@ -191,11 +192,13 @@ TQtClockWindow::TQtClockWindow(TEventRoute& route, TQtApplication& application, 
     : route_(route), application_(application), tray_(tray), tick_(std::make_unique<QTimer>()) {
   tick_->setSingleShot(true);
   tick_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(tick_.get(), &QTimer::timeout,
-                   [this] { route_.Deliver([](TFormEvents& events) { events.OnTimer(); }); });
+  const auto tick = [this] { route_.Deliver([](TFormEvents& events) { events.OnTimer(); }); };
+  QObject::connect(tick_.get(), &QTimer::timeout, tick);
+  precise_tick_ = std::make_unique<TPreciseTick>(tick);
 }
 
 TQtClockWindow::~TQtClockWindow() {
+  precise_tick_->Stop();
   tick_->stop();
 }
 
@@ -389,9 +392,15 @@ TPoint TQtClockWindow::VirtualDesktopSize() const {
 
 void TQtClockWindow::ArmTimer(std::uint32_t delayUs) {
   // One shot, re-armed by each tick from the clock's reading, so a late tick never
-  // piles up behind another. A precise timer: the coarse kind may move a 1 s timeout
-  // by up to 5 % and show a second twice or skip one. Qt 6.4 takes whole milliseconds:
+  // piles up behind another.
+  if (precise_tick_->Start(delayUs)) {
+    tick_->stop();
+    return;
+  }
+  // Without a timerfd, Qt's precise timer: the coarse kind may move a 1 s timeout by up
+  // to 5 % and show a second twice or skip one. Qt 6.4 takes whole milliseconds:
   // rounded up, it fires within a millisecond after the boundary, never before.
+  precise_tick_->Stop();
   const std::uint32_t ms = delayUs / 1000U + (delayUs % 1000U != 0 ? 1U : 0U);
   tick_->start(static_cast<int>(std::min(ms, 24U * 60U * 60U * 1000U)));
   if (!tick_->isActive()) throw EVelmoraError("Not enough timers available");

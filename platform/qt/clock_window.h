@@ -1,6 +1,7 @@
 // The clock window and its timer on Qt: a round window, frameless, always on top,
 // without a taskbar entry, taking the focus only when clicked, moved by dragging its
-// face, kept on the screens when they change; ticked by a one-shot precise timer.
+// face, kept on the screens when they change; ticked by a one-shot timer to the
+// microsecond.
 #pragma once
 
 #include <QImage>
@@ -20,6 +21,7 @@ class QWidget;
 
 namespace velmora::qt {
 
+class TPreciseTick;
 class TQtApplication;
 class TQtTray;
 class TClockWidget;
@@ -69,7 +71,8 @@ class TQtClockWindow {
   TEventRoute& route_;
   TQtApplication& application_;
   TQtTray& tray_;
-  std::unique_ptr<QTimer> tick_;
+  std::unique_ptr<QTimer> tick_;  // also the context of the window's queued calls
+  std::unique_ptr<TPreciseTick> precise_tick_;
   std::unique_ptr<TClockWidget> form_;
   double scale_shown_ = 0;  // the ratio the shell last heard of
   QMetaObject::Connection screen_dpi_;
