@@ -1,0 +1,147 @@
+# shellcheck shell=bash
+# What the idle and tick-lag benchmarks share: a process's costs read from /proc, and
+# programs run at the same time, each on a desktop of its own (a display, a bus, a
+# prefix), so a clock and its peers share the same moments of a busy machine and none
+# wakes because of another's windows.
+#
+# scripts/lib/linux-session.sh and scripts/lib/wine-env.sh keep one session per shell,
+# so each program gets a subshell, its runner: bench_run <dir> <function> [args...]
+# runs `function dir args...` in the background; the function starts its desktop and
+# program, writes what the benchmark needs with bench_put (READY last) and ends with
+# bench_hold, which returns when bench_stop_all asks; the session's own EXIT trap then
+# ends the desktop by its process ids.
+
+bench_cpu_ns() {  # time on a CPU of all the process's threads, in nanoseconds
+  # schedstat counts it to the nanosecond; utime and stime only in clock ticks (10 ms),
+  # more than a minute of an idle clock uses.
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'
+}
+bench_switches() {  # voluntary context switches of all the process's threads
+  cat /proc/"$1"/task/*/status 2>/dev/null |
+    awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'
+}
+bench_private_kb() { awk '/^Private_/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup"; }
+bench_private_dirty_kb() { awk '/^Private_Dirty/ {print $2}' "/proc/$1/smaps_rollup"; }
+bench_rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+
+BENCH_RUNNERS=()
+BENCH_DIRS=()
+BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+bench_run() {
+  local dir=$1 fn=$2
+  shift 2
+  rm -rf "$dir"
+  mkdir -p "$dir/work"
+  # The clock's picture, where it looks first.
+  cp "$BENCH_ROOT/resources/aquarius.bmp" "$dir/work/"
+  ("$fn" "$dir" "$@") >"$dir/runner.log" 2>&1 &
+  BENCH_RUNNERS+=("$!")
+  BENCH_DIRS+=("$dir")
+}
+
+# bench_put <dir> KEY VALUE: one line of what a runner tells the benchmark.
+bench_put() { echo "$2=$3" >>"$1/env"; }
+# bench_get <dir> KEY: what the runner told (empty when it did not).
+bench_get() { sed -n "s/^$2=//p" "$1/env" 2>/dev/null | tail -1; }
+
+bench_hold() {
+  while [ ! -e "$1/stop" ]; do sleep 0.2; done
+}
+
+# bench_ready <dir> <seconds>: true once the runner has said READY; false when it ended
+# first or the seconds passed (its log is then printed).
+bench_ready() {
+  local dir=$1 end=$((SECONDS + $2)) i
+  while [ "$SECONDS" -lt "$end" ]; do
+    [ "$(bench_get "$dir" READY)" = 1 ] && return 0
+    for i in "${!BENCH_DIRS[@]}"; do
+      [ "${BENCH_DIRS[$i]}" = "$dir" ] || continue
+      kill -0 "${BENCH_RUNNERS[$i]}" 2>/dev/null || { cat "$dir/runner.log" >&2; return 1; }
+    done
+    sleep 0.2
+  done
+  cat "$dir/runner.log" >&2
+  return 1
+}
+
+# bench_on <dir> <command...>: runs the command on the runner's desktop.
+bench_on() {
+  local dir=$1
+  shift
+  env DISPLAY="$(bench_get "$dir" DISPLAY)" \
+    DBUS_SESSION_BUS_ADDRESS="$(bench_get "$dir" DBUS_SESSION_BUS_ADDRESS)" \
+    WINEPREFIX="$(bench_get "$dir" WINEPREFIX)" "$@"
+}
+
+# Asks every runner to end its desktop and waits for each by its own id.
+bench_stop_all() {
+  local dir pid i
+  for dir in "${BENCH_DIRS[@]}"; do : >"$dir/stop"; done
+  for pid in "${BENCH_RUNNERS[@]}"; do
+    for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  BENCH_RUNNERS=()
+  BENCH_DIRS=()
+}
+
+# The runner of a Linux program: bench_run <dir> bench_linux_runner <tray> <size>
+# <command...>. Its desktop: a display, a bus and openbox; the tray is "sni" (a panel
+# owning the status-notifier watcher, tests/linux/run_panel.py), "xembed" (trayer, an
+# XEmbed tray) or "none". The program starts in <dir>/work; its window of <size>
+# (or class:NAME, see bench_linux_window) is WINDOW.
+bench_linux_runner() {
+  local dir=$1 tray=$2 size=$3 pid wid i
+  shift 3
+  # shellcheck source=scripts/lib/linux-session.sh
+  . "$BENCH_ROOT/scripts/lib/linux-session.sh"
+  linux_session_start "$dir"
+  case $tray in
+    sni)
+      /usr/bin/python3 "$BENCH_ROOT/tests/linux/run_panel.py" --no-a11y >"$dir/panel.log" 2>&1 &
+      linux_session_track $!
+      for i in $(seq 150); do grep -q ready "$dir/panel.log" && break; sleep 0.1; done
+      ;;
+    xembed)
+      trayer --edge top --align right --widthtype request --height 24 --SetDockType true \
+        >"$dir/trayer.log" 2>&1 &
+      linux_session_track $!
+      for i in $(seq 150); do
+        xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 &&
+          [ "$(xdotool search --classname trayer 2>/dev/null | wc -l)" -gt 0 ] && break
+        sleep 0.1
+      done
+      ;;
+  esac
+  (cd "$dir/work" && exec "$@") >"$dir/program.log" 2>&1 &
+  pid=$!
+  linux_session_track $pid
+  wid=$(bench_linux_window "$pid" "$size" || true)
+  [ -n "$wid" ] || { echo "no $size window of $1"; return 1; }
+  bench_put "$dir" DISPLAY "$DISPLAY"
+  bench_put "$dir" DBUS_SESSION_BUS_ADDRESS "$DBUS_SESSION_BUS_ADDRESS"
+  bench_put "$dir" PID "$pid"
+  bench_put "$dir" WINDOW "$wid"
+  bench_put "$dir" READY 1
+  bench_hold "$dir"
+}
+
+# bench_linux_window <pid> <size>: the program's mapped window of that size (width x
+# height), or with "class:NAME" the first mapped window of that class (for programs
+# that do not name their process on their windows, as xclock).
+bench_linux_window() {
+  local w
+  case $2 in
+    class:*)
+      timeout 20 xdotool search --sync --onlyvisible --classname "${2#class:}" 2>/dev/null | head -1
+      return
+      ;;
+  esac
+  for w in $(timeout 20 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null); do
+    [ "$(xwininfo -id "$w" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')" = "$2" ] &&
+      echo "$w" && return 0
+  done
+  return 1
+}
