@@ -145,3 +145,59 @@ bench_linux_window() {
   done
   return 1
 }
+
+# bench_wine_process <name>: the Unix process of a Windows program of $WINEPREFIX, by its
+# name as the kernel keeps it (the first 15 characters); with "wineserver", the
+# prefix's wine server. Builtins only: this scans every process.
+bench_wine_process() {
+  local name=${1:0:15} p c
+  for p in /proc/[0-9]*; do
+    read -r c 2>/dev/null <"$p/comm" || continue
+    case $name in
+      wineserver) case $c in wineserver*) ;; *) continue ;; esac ;;
+      *) [ "$c" = "$name" ] || continue ;;
+    esac
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${p#/proc/}"
+    return 0
+  done
+  return 1
+}
+
+# The runner of a Windows program under Wine: bench_run <dir> bench_wine_runner <exe>
+# [args...]. Its desktop: a display and a fresh prefix of its own, so its wine server
+# serves this program alone (SERVER). PID is the program's Unix process; WINDOW its
+# largest mapped X window.
+bench_wine_runner() {
+  local dir=$1 exe=$2 pid="" server="" wid="" i
+  shift 2
+  # shellcheck source=scripts/lib/wine-env.sh
+  . "$BENCH_ROOT/scripts/lib/wine-env.sh"
+  wine_env_start "$dir"
+  (cd "$dir/work" && exec wine "$exe" "$@") >"$dir/program.log" 2>&1 &
+  WINE_ENV_EXTRA_PIDS+=("$!")
+  for i in $(seq 300); do
+    pid=$(bench_wine_process "$(basename "$exe")" || true)
+    [ -n "$pid" ] && break
+    sleep 0.1
+  done
+  server=$(bench_wine_process wineserver || true)
+  [ -n "$pid" ] && [ -n "$server" ] || { echo "$exe did not start"; return 1; }
+  # The Windows program's own window: the largest mapped one of its process (the tray
+  # window belongs to the prefix's explorer).
+  for i in $(seq 200); do
+    wid=$(for w in $(xdotool search --onlyvisible --pid "$pid" 2>/dev/null); do
+      xwininfo -id "$w" | awk -v w="$w" '/Width:/ {x = $2} /Height:/ {y = $2} END {print x * y, w}'
+    done | sort -n | tail -1 | awk '{print $2}')
+    [ -n "$wid" ] && break
+    sleep 0.1
+  done
+  [ -n "$wid" ] || { echo "no window of $exe"; return 1; }
+  bench_put "$dir" DISPLAY "$DISPLAY"
+  bench_put "$dir" WINEPREFIX "$WINEPREFIX"
+  bench_put "$dir" PID "$pid"
+  bench_put "$dir" SERVER "$server"
+  bench_put "$dir" WINDOW "$wid"
+  bench_put "$dir" READY 1
+  bench_hold "$dir"
+}
