@@ -201,3 +201,73 @@ bench_wine_runner() {
   bench_put "$dir" READY 1
   bench_hold "$dir"
 }
+
+# bench_settle <seconds> <pid>...: waits until each process wakes at a steady rate (two
+# 2-second spans within one wake-up a second of each other), so a start-up or a change
+# of phase does not count as idle cost; a program that repaints each second settles
+# as well as an idle one. Names the ones still changing after the seconds.
+bench_settle() {
+  local limit=$1 end pid a b c
+  shift
+  end=$((SECONDS + limit))
+  declare -A done=()
+  while [ "${#done[@]}" -lt $# ] && [ "$SECONDS" -lt "$end" ]; do
+    declare -A w0=() w1=() w2=()
+    for pid in "$@"; do w0[$pid]=$(bench_switches "$pid"); done
+    sleep 2
+    for pid in "$@"; do w1[$pid]=$(bench_switches "$pid"); done
+    sleep 2
+    for pid in "$@"; do w2[$pid]=$(bench_switches "$pid"); done
+    for pid in "$@"; do
+      a=$((w1[$pid] - w0[$pid])) b=$((w2[$pid] - w1[$pid]))
+      c=$((a > b ? a - b : b - a))
+      [ "$c" -le 2 ] && done[$pid]=1
+    done
+  done
+  for pid in "$@"; do
+    [ -n "${done[$pid]:-}" ] || echo "  (process $pid still changing its pace after $limit s)" >&2
+  done
+}
+
+# bench_phase <figures> <phase> <seconds> <label=pid>...: measures all the processes
+# over the same seconds and adds a line to the figures file for each: phase, label,
+# CPU % (of one core), voluntary switches a second, private kB at the end.
+bench_phase() {
+  local figures=$1 phase=$2 seconds=$3 pair label pid t0 t1
+  shift 3
+  declare -A c0=() s0=() c1=() s1=()
+  t0=$(date +%s%N)
+  for pair in "$@"; do
+    pid=${pair#*=}
+    c0[$pid]=$(bench_cpu_ns "$pid")
+    s0[$pid]=$(bench_switches "$pid")
+  done
+  sleep "$seconds"
+  for pair in "$@"; do
+    pid=${pair#*=}
+    c1[$pid]=$(bench_cpu_ns "$pid")
+    s1[$pid]=$(bench_switches "$pid")
+  done
+  t1=$(date +%s%N)
+  for pair in "$@"; do
+    label=${pair%%=*} pid=${pair#*=}
+    awk -v p="$phase" -v l="$label" -v c="$((c1[$pid] - c0[$pid]))" \
+      -v s="$((s1[$pid] - s0[$pid]))" -v t="$((t1 - t0))" -v m="$(bench_private_kb "$pid")" \
+      'BEGIN {printf "%s %s %.4f %.2f %d\n", p, l, c / t * 100, s / (t / 1e9), m}' >>"$figures"
+  done
+}
+
+# bench_cover <dir>: covers the runner's whole screen (bench/cover.py) and prints the
+# cover's process id once it is on top; end it with own_kill_pid or kill.
+bench_cover() {
+  local log=$1/cover.log pid i
+  bench_on "$1" /usr/bin/python3 "$BENCH_ROOT/bench/cover.py" >"$log" 2>&1 &
+  pid=$!
+  for i in $(seq 100); do grep -q ready "$log" && break; sleep 0.1; done
+  echo "$pid"
+}
+
+# bench_viewable <dir>: whether the runner's window is viewable.
+bench_viewable() {
+  bench_on "$1" xwininfo -id "$(bench_get "$1" WINDOW)" 2>/dev/null | grep -q IsViewable
+}
