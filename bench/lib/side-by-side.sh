@@ -71,7 +71,7 @@ bench_on() {
   shift
   env DISPLAY="$(bench_get "$dir" DISPLAY)" \
     DBUS_SESSION_BUS_ADDRESS="$(bench_get "$dir" DBUS_SESSION_BUS_ADDRESS)" \
-    WINEPREFIX="$(bench_get "$dir" WINEPREFIX)" "$@"
+    WINEPREFIX="$(bench_get "$dir" WINEPREFIX)" WINEDEBUG=-all WINEARCH=win64 "$@"
 }
 
 # Asks every runner to end its desktop and waits for each by its own id.
@@ -124,6 +124,7 @@ bench_linux_runner() {
   bench_put "$dir" DBUS_SESSION_BUS_ADDRESS "$DBUS_SESSION_BUS_ADDRESS"
   bench_put "$dir" PID "$pid"
   bench_put "$dir" WINDOW "$wid"
+  bench_put "$dir" SIZE "$(bench_size "$wid")"
   bench_put "$dir" READY 1
   bench_hold "$dir"
 }
@@ -140,7 +141,7 @@ bench_linux_window() {
       ;;
   esac
   for w in $(timeout 20 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')" = "$2" ] &&
+    [ "$(bench_size "$w")" = "$2" ] &&
       echo "$w" && return 0
   done
   return 1
@@ -197,21 +198,23 @@ bench_wine_runner() {
   bench_put "$dir" WINEPREFIX "$WINEPREFIX"
   bench_put "$dir" PID "$pid"
   bench_put "$dir" SERVER "$server"
+  bench_put "$dir" EXE "$exe"
   bench_put "$dir" WINDOW "$wid"
+  bench_put "$dir" SIZE "$(bench_size "$wid")"
   bench_put "$dir" READY 1
   bench_hold "$dir"
 }
 
 # bench_settle <seconds> <pid>...: waits until each process wakes at a steady rate (two
-# 2-second spans within one wake-up a second of each other), so a start-up or a change
+# 2-second spans within one wake-up a second or a tenth of each other), so a start-up or a change
 # of phase does not count as idle cost; a program that repaints each second settles
 # as well as an idle one. Names the ones still changing after the seconds.
 bench_settle() {
   local limit=$1 end pid a b c
   shift
   end=$((SECONDS + limit))
-  declare -A done=()
-  while [ "${#done[@]}" -lt $# ] && [ "$SECONDS" -lt "$end" ]; do
+  declare -A steady=()
+  while [ "${#steady[@]}" -lt $# ] && [ "$SECONDS" -lt "$end" ]; do
     declare -A w0=() w1=() w2=()
     for pid in "$@"; do w0[$pid]=$(bench_switches "$pid"); done
     sleep 2
@@ -221,11 +224,32 @@ bench_settle() {
     for pid in "$@"; do
       a=$((w1[$pid] - w0[$pid])) b=$((w2[$pid] - w1[$pid]))
       c=$((a > b ? a - b : b - a))
-      [ "$c" -le 2 ] && done[$pid]=1
+      [ "$c" -le 2 ] || [ "$((c * 10))" -le "$a" ] && steady[$pid]=1
     done
   done
   for pid in "$@"; do
-    [ -n "${done[$pid]:-}" ] || echo "  (process $pid still changing its pace after $limit s)" >&2
+    [ -n "${steady[$pid]:-}" ] || echo "  (process $pid still changing its pace after $limit s)" >&2
+  done
+}
+
+# bench_quiet <seconds> <rate> <pid>...: waits until each process has woken no more than
+# <rate> times a second in each of 8 spans of 2 seconds in a row: a fresh Wine prefix's
+# own programs keep its server busy in bursts (thousands of wakes a second, 10 s apart)
+# for about 20 s after the first window shows. Names the ones still busy.
+bench_quiet() {
+  local limit=$1 rate=$2 end pid quiet=0 busy=()
+  shift 2
+  end=$((SECONDS + limit))
+  while [ "$quiet" -lt 8 ]; do
+    [ "$SECONDS" -lt "$end" ] || { echo "  (processes ${busy[*]} still busy after $limit s)" >&2; return; }
+    declare -A w0=()
+    for pid in "$@"; do w0[$pid]=$(bench_switches "$pid"); done
+    sleep 2
+    busy=()
+    for pid in "$@"; do
+      [ $(($(bench_switches "$pid") - w0[$pid])) -le $((2 * rate)) ] || busy+=("$pid")
+    done
+    if [ "${#busy[@]}" -eq 0 ]; then quiet=$((quiet + 1)); else quiet=0; fi
   done
 }
 
@@ -267,7 +291,15 @@ bench_cover() {
   echo "$pid"
 }
 
-# bench_viewable <dir>: whether the runner's window is viewable.
-bench_viewable() {
-  bench_on "$1" xwininfo -id "$(bench_get "$1" WINDOW)" 2>/dev/null | grep -q IsViewable
+# bench_size <window>: its width x height.
+bench_size() { xwininfo -id "$1" 2>/dev/null | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+# bench_shows <dir>: whether the runner's window still shows as it did at the start:
+# viewable and of the same size (under Wine an iconified window stays viewable, shrunk
+# to a caption).
+bench_shows() {
+  local wid
+  wid=$(bench_get "$1" WINDOW)
+  DISPLAY=$(bench_get "$1" DISPLAY) xwininfo -id "$wid" 2>/dev/null | grep -q IsViewable &&
+    [ "$(DISPLAY=$(bench_get "$1" DISPLAY) bench_size "$wid")" = "$(bench_get "$1" SIZE)" ]
 }
