@@ -90,8 +90,8 @@ for label in "${labels[@]}"; do
   bench_on "$state/$label" xdotool windowminimize "$(bench_get "$state/$label" WINDOW)"
 done
 for label in "${labels[@]}"; do
-  for _ in $(seq 50); do bench_viewable "$state/$label" || break; sleep 0.1; done
-  bench_viewable "$state/$label" && echo "  ($label still shows after minimising)" >&2
+  for _ in $(seq 50); do bench_shows "$state/$label" || break; sleep 0.1; done
+  bench_shows "$state/$label" && echo "  ($label still shows after minimising)" >&2
 done
 bench_settle 30 "${pids[@]}"
 bench_phase "$figures" hidden "$seconds" "${pairs[@]}"
