@@ -140,9 +140,13 @@ bench_linux_window() {
       return
       ;;
   esac
-  for w in $(timeout 20 xdotool search --sync --onlyvisible --pid "$1" 2>/dev/null); do
-    [ "$(bench_size "$w")" = "$2" ] &&
-      echo "$w" && return 0
+  # A program may map another window (its tray icon's) before the one sought.
+  for _ in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+      [ "$(bench_size "$w")" = "$2" ] && echo "$w" && return 0
+    done
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
   done
   return 1
 }
