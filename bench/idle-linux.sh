@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# What the idle Linux clock costs, measured beside programs that do the same job, all on
-# one private display in one run (timings on a shared machine are noisy; the ratios
-# within one run are what counts):
-#   - CPU time over 60 s (of all threads, /proc/PID/task/*/schedstat) and wake-ups a second
-#     (voluntary context switches of all its threads, /proc/PID/task/*/status) beside
+# What the idle Linux clock costs, beside programs that do the same job, all measured at
+# the same time in one run, each on a desktop of its own (a display, openbox and a bus;
+# timings on a shared machine are noisy, the ratios within one run are what counts):
+#   - CPU time (of all threads, to the nanosecond: /proc/PID/task/*/schedstat) and
+#     wake-ups a second (voluntary context switches of all its threads) beside
 #     `xclock -update 1`;
-#   - private memory (Private_* of /proc/PID/smaps_rollup) and resident memory (VmRSS)
-#     beside bench/qt_minimal_tray.cpp, a minimal Qt 6 tray program that repaints a
-#     123 x 117 window each second, built here with one g++ line.
-# A status-notifier watcher plays the panel, so both Qt programs keep a tray icon.
-#   bench/idle-linux.sh [seconds]        (VELMORA_LINUX_EXE=... to skip the build)
+#   - private memory (Private_* of /proc/PID/smaps_rollup) beside bench/qt_minimal_tray.cpp,
+#     a minimal Qt 6 tray program that repaints a 123 x 117 window each second, built
+#     here with one g++ line;
+# in three phases: shown, covered (bench/cover.py maps a window over the whole screen)
+# and hidden (minimised: the clock goes to its tray, the peers are iconified). The clock
+# and the minimal program run twice, once with a panel owning the status-notifier
+# watcher and once with trayer, an XEmbed tray: the two trays wake a program differently.
+#   bench/idle-linux.sh [seconds a phase]      (VELMORA_LINUX_EXE=... to skip the build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -31,97 +34,91 @@ exe=$(realpath "$exe")
 sync "$exe"
 
 state=$root/build/idle-linux
-mkdir -p "$state/clock"
-cp resources/aquarius.bmp "$state/clock/"
+mkdir -p "$state"
 minimal=$state/qt_minimal_tray
 # shellcheck disable=SC2046  # pkg-config's flags are words
 g++ -std=c++20 -O2 -fPIC bench/qt_minimal_tray.cpp -o "$minimal" \
   $(pkg-config --cflags --libs Qt6Widgets)
+sync "$minimal"
 
-# shellcheck source=scripts/lib/linux-session.sh
-. scripts/lib/linux-session.sh
-linux_session_start "$state"
+# shellcheck source=bench/lib/side-by-side.sh
+. bench/lib/side-by-side.sh
+covers=()
+end_covers() {
+  local pid
+  for pid in "${covers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  covers=()
+}
+trap 'end_covers; bench_stop_all' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-/usr/bin/python3 tests/linux/run_panel.py --no-a11y >"$state/panel.log" 2>&1 &
-linux_session_track $!
-for _ in $(seq 100); do grep -q ready "$state/panel.log" && break; sleep 0.1; done
-
-(cd "$state/clock" && exec "$exe") >"$state/clock.log" 2>&1 &
-clock=$!
-linux_session_track $clock
-xclock -update 1 >"$state/xclock.log" 2>&1 &
-xclock=$!
-linux_session_track $xclock
-"$minimal" >"$state/minimal.log" 2>&1 &
-minimal_pid=$!
-linux_session_track $minimal_pid
-
-sleep 5  # start-up done, first paints over
-for pid in $clock $xclock $minimal_pid; do
-  kill -0 "$pid" 2>/dev/null || { echo "idle-linux: a program ended early (see $state)" >&2; exit 1; }
+# label, tray, window, command
+programs=(
+  "velmora-sni sni 123x117 $exe"
+  "velmora-xembed xembed 123x117 $exe"
+  "xclock none class:xclock xclock -update 1"
+  "minimal-sni sni 123x117 $minimal"
+  "minimal-xembed xembed 123x117 $minimal"
+)
+labels=()
+for p in "${programs[@]}"; do
+  read -r label tray window cmd <<<"$p"
+  # shellcheck disable=SC2086  # the command's words
+  bench_run "$state/$label" bench_linux_runner "$tray" "$window" $cmd
+  labels+=("$label")
 done
-
-cpu_ns() {  # time on a CPU of all the process's threads, in nanoseconds
-  # schedstat counts it to the nanosecond; utime and stime only in clock ticks (10 ms),
-  # more than a minute of an idle clock uses.
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f", s}'
-}
-switches() {  # voluntary context switches of all the process's threads
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s}'
-}
-private_kb() {
-  awk '/^Private_/ {s += $2} END {print s}' "/proc/$1/smaps_rollup"
-}
-private_dirty_kb() {
-  awk '/^Private_Dirty/ {print $2}' "/proc/$1/smaps_rollup"
-}
-rss_kb() {
-  awk '/^VmRSS/ {print $2}' "/proc/$1/status"
-}
-
-thread_switches() {  # "name count" for each thread of the process
-  local t
-  for t in /proc/"$1"/task/*; do
-    printf '%s %s\n' "$(tr ' ' _ <"$t/comm")" "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"
-  done
-}
-
-declare -A t0 s0
-for pid in $clock $xclock $minimal_pid; do t0[$pid]=$(cpu_ns "$pid"); s0[$pid]=$(switches "$pid"); done
-thread_switches $clock >"$state/threads-before"
-echo "idle-linux: measuring $seconds s on $DISPLAY ..."
-sleep "$seconds"
-declare -A cpu wake
-for pid in $clock $xclock $minimal_pid; do
-  cpu[$pid]=$(awk -v a="${t0[$pid]}" -v b="$(cpu_ns "$pid")" -v s="$seconds" \
-    'BEGIN {printf "%.4f", (b - a) / 1e9 / s * 100}')
-  wake[$pid]=$(awk -v a="${s0[$pid]}" -v b="$(switches "$pid")" -v s="$seconds" \
-    'BEGIN {printf "%.2f", (b - a) / s}')
+pairs=()
+for label in "${labels[@]}"; do
+  bench_ready "$state/$label" 90 || { echo "idle-linux: $label did not show" >&2; exit 1; }
+  pairs+=("$label=$(bench_get "$state/$label" PID)")
 done
+pids=("${pairs[@]#*=}")
+figures=$state/figures
+: >"$figures"
 
-# Which of the clock's threads wake: the main thread is the one that ticks.
-echo "velmora's wake-ups a second by thread:"
-thread_switches $clock | awk -v s="$seconds" 'NR == FNR {a[FNR] = $2; next}
-  {printf "  %-16s %.2f\n", $1, ($2 - a[FNR]) / s}' "$state/threads-before" -
+echo "idle-linux: $seconds s a phase, the ${#labels[@]} programs at the same time ..."
+bench_settle 30 "${pids[@]}"
+bench_phase "$figures" shown "$seconds" "${pairs[@]}"
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "n/a"}'; }
+for label in "${labels[@]}"; do covers+=("$(bench_cover "$state/$label")"); done
+bench_settle 30 "${pids[@]}"
+bench_phase "$figures" covered "$seconds" "${pairs[@]}"
+end_covers
 
-row='%-18s %10s %12s %12s %12s %10s\n'
-# shellcheck disable=SC2059  # the format is the table's
-printf "$row" program "CPU %" "wake-ups/s" "private kB" "of it dirty" "RSS kB"
-for pid in $clock $xclock $minimal_pid; do
-  case $pid in
-    "$clock") name=velmora ;;
-    "$xclock") name="xclock -update 1" ;;
-    *) name="minimal Qt tray" ;;
-  esac
-  # shellcheck disable=SC2059
-  printf "$row" "$name" "${cpu[$pid]}" "${wake[$pid]}" "$(private_kb "$pid")" \
-    "$(private_dirty_kb "$pid")" "$(rss_kb "$pid")"
+for label in "${labels[@]}"; do
+  bench_on "$state/$label" xdotool windowminimize "$(bench_get "$state/$label" WINDOW)"
 done
-echo "CPU, velmora / xclock:              $(ratio "${cpu[$clock]}" "${cpu[$xclock]}")"
-echo "wake-ups, velmora / xclock:         $(ratio "${wake[$clock]}" "${wake[$xclock]}")"
-echo "private memory, velmora / minimal:  $(ratio "$(private_kb $clock)" "$(private_kb $minimal_pid)")"
-echo "private dirty, velmora / minimal:   $(ratio "$(private_dirty_kb $clock)" \
-  "$(private_dirty_kb $minimal_pid)")"
-echo "resident memory, velmora / minimal: $(ratio "$(rss_kb $clock)" "$(rss_kb $minimal_pid)")"
+for label in "${labels[@]}"; do
+  for _ in $(seq 50); do bench_shows "$state/$label" || break; sleep 0.1; done
+  bench_shows "$state/$label" && echo "  ($label still shows after minimising)" >&2
+done
+bench_settle 30 "${pids[@]}"
+bench_phase "$figures" hidden "$seconds" "${pairs[@]}"
+
+# One table a phase: each figure, then its ratio to its peer's (CPU and wake-ups against
+# xclock's, private memory against the minimal Qt program's with the same tray).
+awk '
+  { cpu[$1, $2] = $3; wake[$1, $2] = $4; mem[$1, $2] = $5
+    if (!($1 in seen)) { seen[$1] = 1; phases[++np] = $1 }
+    if (!($2 in named)) { named[$2] = 1; progs[++nl] = $2 } }
+  function r(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
+  END {
+    for (i = 1; i <= np; i++) {
+      p = phases[i]
+      printf "\n%s:\n%-16s %9s %11s %11s   %s\n", p, "program", "CPU %", "wake-ups/s", "private kB",
+        "ratios (CPU, wake-ups to xclock; memory to the minimal Qt program, same tray)"
+      for (j = 1; j <= nl; j++) {
+        l = progs[j]; note = ""
+        if (l ~ /^velmora/) {
+          peer = l; sub(/^velmora/, "minimal", peer)
+          note = sprintf("CPU %s x, wake-ups %s x, memory %s x", r(cpu[p, l], cpu[p, "xclock"]),
+            r(wake[p, l], wake[p, "xclock"]), r(mem[p, l], mem[p, peer]))
+        } else if (l ~ /^minimal/) {
+          note = sprintf("CPU %s x, wake-ups %s x", r(cpu[p, l], cpu[p, "xclock"]),
+            r(wake[p, l], wake[p, "xclock"]))
+        }
+        printf "%-16s %9.4f %11.2f %11d   %s\n", l, cpu[p, l], wake[p, l], mem[p, l], note
+      }
+    }
+  }' "$figures"

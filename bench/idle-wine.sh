@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# What the idle clock costs under Wine, beside `xclock -update 1` on the same display
-# and a bare Win32 window under the same Wine, without and with a one-second timer:
-# CPU over a run, wake-ups (voluntary context switches of the program's threads and of
-# the prefix's wine server) and private memory. A benchmark, not a test: it prints
+# What the idle clock costs under Wine, beside `xclock -update 1` and a bare Win32
+# window (bench/wine/bare_window.cpp) with no timer, with a one-second timer and with
+# one that repaints the window at each tick, all measured at the same time in one run,
+# each on a display of its own and each Wine program in a prefix of its own: CPU (to
+# the nanosecond, /proc/PID/task/*/schedstat), wake-ups (voluntary context switches of
+# the program's threads) and private memory, in three phases: shown, covered
+# (bench/cover.py maps a window over the whole screen) and hidden (minimised: the
+# clock goes to its tray, the others are iconified). A benchmark, not a test: it prints
 # figures and judges nothing.
 #
 # Under this Wine every request to the wine server (fetching a message, waiting for
 # the next) blocks the thread until the server answers, and each such block counts as
 # a voluntary switch: a program woken once a second by a timer switches a few times per
-# wake. The bare window with a timer shows that floor for one wake a second.
+# wake. Each prefix's wine server serves one program, and wakes about 62 times a second
+# of its own whatever the program does: its figures are printed apart from the
+# program's, and what it does beyond the bare window's server is the program's share.
 #
-#   bench/idle-wine.sh            # 60 s a program
+#   bench/idle-wine.sh            # 60 s a phase
 #   IDLE_SECONDS=20 bench/idle-wine.sh
 #   VELMORA_EXE=other/velmora.exe bench/idle-wine.sh   # another build of the clock
 set -euo pipefail
@@ -22,146 +28,103 @@ if [ -z "${VELMORA_EXE:-}" ]; then
   cmake --preset windows >/dev/null && cmake --build --preset windows -j2 --target velmora >/dev/null
 fi
 exe=$(realpath "${VELMORA_EXE:-build/windows/platform/win32/velmora.exe}")
-mkdir -p build/bench-wine
-bare=$PWD/build/bench-wine/bare_window.exe
+tools=$PWD/build/bench-wine
+mkdir -p "$tools"
+bare=$tools/bare_window.exe
+minimise=$tools/minimise.exe
 x86_64-w64-mingw32-g++-posix -O2 -static -mwindows bench/wine/bare_window.cpp -o "$bare"
+x86_64-w64-mingw32-g++-posix -O2 -static -municode bench/wine/minimise.cpp -o "$minimise"
 
-state=$PWD/build/bench-wine/run-$$
-mkdir -p "$state/work"
-cp resources/aquarius.bmp "$state/work/"
-# shellcheck source=scripts/lib/wine-env.sh
-. scripts/lib/wine-env.sh
-wine_env_start "$state"
-trap 'stop_program; wine_env_stop; rm -rf "$state"' EXIT
-
-hz=$(getconf CLK_TCK)
-program_pid=""
-launcher_pid=""
-
-# The Unix process of a Windows program of this prefix, by its name as the kernel keeps
-# it (the first 15 characters). Builtins only: this scans every process.
-find_wine_process() {
-  local name=${1:0:15} p c
-  for p in /proc/[0-9]*; do
-    read -r c 2>/dev/null <"$p/comm" || continue
-    [ "$c" = "$name" ] || continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "${p#/proc/}"
-    return 0
-  done
-  return 1
+state=$tools/idle-$$
+# shellcheck source=bench/lib/side-by-side.sh
+. bench/lib/side-by-side.sh
+covers=()
+end_covers() {
+  local pid
+  for pid in "${covers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  covers=()
 }
+trap 'end_covers; bench_stop_all; rm -rf "$state"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-wineserver_pid() {
-  local p c
-  for p in /proc/[0-9]*; do
-    read -r c 2>/dev/null <"$p/comm" || continue
-    case "$c" in wineserver*) ;; *) continue ;; esac
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "${p#/proc/}"
-    return 0
-  done
-  return 1
-}
-
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-
-# Voluntary context switches of every thread of a process: each is a sleep and a wake.
-wakeups() {
-  cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'
-}
-
-private_kib() {
-  awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$1/smaps_rollup"
-}
-
-# Waits past the start-up: until a second passes in which the program's threads switch
-# no more than a tick's worth, or 30 s. A prefix on a busy machine can take many
-# seconds to settle, and its start would count as idle cost.
-settle() {
-  local before after
-  sleep 2
-  for _ in $(seq 30); do
-    before=$(wakeups "$1")
-    sleep 1
-    after=$(wakeups "$1")
-    [ $((after - before)) -le 5 ] && return 0
-  done
-  echo "  (still busy after 30 s; measuring anyway)" >&2
-}
-
-stop_program() {
-  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null || true
-  [ -n "$launcher_pid" ] && wine_env_kill_pid "$launcher_pid"
-  program_pid=""
-  launcher_pid=""
-}
-
-# measure <label> <uses wine: 1|0> <process name> <command...>
-measure() {
-  local label=$1 wine=$2 name=$3; shift 3
-  (cd "$state/work" && exec "$@") >/dev/null 2>&1 &
-  launcher_pid=$!
-  program_pid=""
-  for _ in $(seq 200); do
-    if [ "$wine" = 1 ]; then program_pid=$(find_wine_process "$name" || true); else program_pid=$launcher_pid; fi
-    [ -n "$program_pid" ] && break
-    sleep 0.1
-  done
-  if [ -z "$program_pid" ]; then
-    echo "$label: did not start" >&2
-    stop_program
-    return 1
-  fi
-  settle "$program_pid"
-  local server="" c0 w0 s0=0 sc0=0 c1 w1 s1=0 sc1=0
-  [ "$wine" = 1 ] && server=$(wineserver_pid || true)
-  c0=$(cpu_ticks "$program_pid"); w0=$(wakeups "$program_pid")
-  if [ -n "$server" ]; then s0=$(wakeups "$server"); sc0=$(cpu_ticks "$server"); fi
-  sleep "$seconds"
-  c1=$(cpu_ticks "$program_pid"); w1=$(wakeups "$program_pid")
-  if [ -n "$server" ]; then s1=$(wakeups "$server"); sc1=$(cpu_ticks "$server"); fi
-  local mem
-  mem=$(private_kib "$program_pid")
-  stop_program
-  awk -v l="$label" -v c=$((c1 - c0)) -v sc=$((sc1 - sc0)) -v w=$((w1 - w0)) \
-      -v s=$((s1 - s0)) -v m="$mem" -v hz="$hz" -v t="$seconds" 'BEGIN {
-    printf "%-26s cpu %6.2f s (+ wine server %5.2f s)  wake-ups/s %5.1f (+ wine server %5.1f)  private %6.1f MiB\n",
-      l, c / hz, sc / hz, w / t, s / t, m / 1024
-    key = l ~ /^velmora/ ? "velmora" : l ~ /^xclock/ ? "xclock" : l ~ /paint/ ? "barepaint" : l ~ /timer/ ? "baretimer" : "bare"
-    printf "%s %f %f %f %f\n", key, (c + sc) / hz, c / hz, m, w / t >> "'"$state/figures"'" }'
-}
-
-echo "idle-wine: $seconds s each on display $DISPLAY"
-# The prefix's own programs (the desktop, the tray) start with its first window and
-# keep sending it messages for a while: a first bare window takes that, unmeasured.
-(cd "$state/work" && exec wine "$bare") >/dev/null 2>&1 &
-launcher_pid=$!
-for _ in $(seq 200); do
-  program_pid=$(find_wine_process bare_window.exe || true)
-  [ -n "$program_pid" ] && break
-  sleep 0.1
+bench_run "$state/velmora" bench_wine_runner "$exe"
+bench_run "$state/bare" bench_wine_runner "$bare"
+bench_run "$state/bare-timer" bench_wine_runner "$bare" timer
+bench_run "$state/bare-paint" bench_wine_runner "$bare" timer paint
+bench_run "$state/xclock" bench_linux_runner none class:xclock xclock -update 1
+labels=(velmora bare bare-timer bare-paint xclock)
+pairs=()
+for label in "${labels[@]}"; do
+  bench_ready "$state/$label" 300 || { echo "idle-wine: $label did not show" >&2; exit 1; }
+  pairs+=("$label=$(bench_get "$state/$label" PID)")
+  server=$(bench_get "$state/$label" SERVER)
+  [ -z "$server" ] || pairs+=("$label+server=$server")
 done
-[ -n "$program_pid" ] && settle "$program_pid" && sleep 5
-stop_program
-: >"$state/figures"
-measure "xclock -update 1" 0 xclock xclock -update 1
-measure "bare Win32 window" 1 bare_window.exe wine "$bare"
-measure "bare window, 1 s timer" 1 bare_window.exe wine "$bare" timer
-measure "bare window, timer+paint" 1 bare_window.exe wine "$bare" timer paint
-measure "velmora.exe" 1 "$(basename "$exe")" wine "$exe"
-# Ratios: the clock's CPU with and without its share of the wine server against
-# xclock's, and its private memory against the bare window's.
+pids=("${pairs[@]#*=}")
+figures=$state/figures
+: >"$figures"
+
+servers=()
+for pair in "${pairs[@]}"; do [[ $pair != *+server=* ]] || servers+=("${pair#*=}"); done
+# A server of its own wakes about 62 times a second; a prefix's start-up far more.
+bench_quiet 180 100 "${servers[@]}"
+echo "idle-wine: $seconds s a phase, the ${#labels[@]} programs at the same time ..."
+bench_settle 60 "${pids[@]}"
+bench_phase "$figures" shown "$seconds" "${pairs[@]}"
+
+for label in "${labels[@]}"; do covers+=("$(bench_cover "$state/$label")"); done
+bench_settle 30 "${pids[@]}"
+bench_phase "$figures" covered "$seconds" "${pairs[@]}"
+end_covers
+
+for label in "${labels[@]}"; do
+  if [ -n "$(bench_get "$state/$label" SERVER)" ]; then
+    bench_on "$state/$label" wine "$minimise" "$(basename "$(bench_get "$state/$label" EXE)")" \
+      >/dev/null 2>&1 || echo "  ($label: no window to minimise)" >&2
+  else
+    bench_on "$state/$label" xdotool windowminimize "$(bench_get "$state/$label" WINDOW)"
+  fi
+done
+for label in "${labels[@]}"; do
+  for _ in $(seq 50); do bench_shows "$state/$label" || break; sleep 0.1; done
+  bench_shows "$state/$label" && echo "  ($label still shows after minimising)" >&2
+done
+bench_settle 30 "${pids[@]}"
+bench_phase "$figures" hidden "$seconds" "${pairs[@]}"
+
+# One table a phase. "beyond" is what the program's wine server did over the bare
+# window's server in the same seconds: the program's share of its server. Ratios: CPU
+# against xclock's (the program's own, then with its share of the server), wake-ups
+# against the repainting bare window's, private memory against the bare window's.
 awk '
-  { all[$1] = $2; own[$1] = $3; mem[$1] = $4; wake[$1] = $5 }
+  { cpu[$1, $2] = $3; wake[$1, $2] = $4; mem[$1, $2] = $5
+    if (!($1 in seen)) { seen[$1] = 1; phases[++np] = $1 }
+    if ($2 !~ /\+server$/ && !($2 in named)) { named[$2] = 1; progs[++nl] = $2 } }
+  function r(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
   END {
-    printf "own voluntary switches/s: velmora.exe %.1f, bare window %.1f, bare window with a 1 s timer %.1f, repainting at each tick %.1f\n",
-      wake["velmora"], wake["bare"], wake["baretimer"], wake["barepaint"]
-    if (own["xclock"] > 0) {
-      printf "velmora / xclock cpu: %.2f x (%.2f x with the wine server)\n",
-        own["velmora"] / own["xclock"], all["velmora"] / own["xclock"]
-    } else {
-      print "velmora / xclock cpu: xclock used no measurable cpu"
+    for (i = 1; i <= np; i++) {
+      p = phases[i]
+      printf "\n%s:\n%-11s %8s %8s %10s %8s %8s %8s %10s\n", p, "", "own", "own", "server",
+        "server", "beyond", "beyond", "private"
+      printf "%-11s %8s %8s %10s %8s %8s %8s %10s\n", "program", "CPU %", "wakes/s",
+        "CPU %", "wakes/s", "CPU %", "wakes/s", "kB"
+      fc = cpu[p, "bare+server"]; fw = wake[p, "bare+server"]
+      for (j = 1; j <= nl; j++) {
+        l = progs[j]; s = l "+server"
+        if ((p, s) in cpu)
+          printf "%-11s %8.4f %8.2f %10.4f %8.2f %8.4f %8.2f %10d\n", l, cpu[p, l], wake[p, l],
+            cpu[p, s], wake[p, s], cpu[p, s] - fc, wake[p, s] - fw, mem[p, l]
+        else
+          printf "%-11s %8.4f %8.2f %10s %8s %8s %8s %10d\n", l, cpu[p, l], wake[p, l], "-", "-",
+            "-", "-", mem[p, l]
+      }
+      v = "velmora"
+      printf "velmora / xclock CPU: %s x own, %s x with its share of the server\n",
+        r(cpu[p, v], cpu[p, "xclock"]), r(cpu[p, v] + cpu[p, v "+server"] - fc, cpu[p, "xclock"])
+      printf "velmora / repainting bare window: CPU %s x own, wake-ups %s x own, %s x of the server beyond\n",
+        r(cpu[p, v], cpu[p, "bare-paint"]), r(wake[p, v], wake[p, "bare-paint"]),
+        r(wake[p, v "+server"] - fw, wake[p, "bare-paint+server"] - fw)
+      printf "velmora / bare window private memory: %s x\n", r(mem[p, v], mem[p, "bare"])
     }
-    if (mem["bare"] > 0) printf "velmora / bare window private memory: %.2f x\n", mem["velmora"] / mem["bare"]
-  }' "$state/figures"
+  }' "$figures"

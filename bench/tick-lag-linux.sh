@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# How late the Linux clock's face on screen changes after each second boundary, and
-# whether a second is skipped or shown twice, read from the window's pixels
-# (bench/tick_lag.py); then `xclock -update 1` measured the same way. Both run on one
-# private display with openbox and a panel on a private session bus, one after the
-# other. A benchmark, not a test: it prints figures and judges nothing.
+# How late the Linux clock's face changes after each second boundary as the X server
+# sees it, and whether a second is skipped or shown twice (bench/tick_lag.py), beside
+# `xclock -update 1` measured at the same time. Each runs on a desktop of its own (a
+# display, openbox, a bus; the clock with a panel for its tray). A benchmark, not a
+# test: it prints figures and judges nothing.
 #
-#   bench/tick-lag-linux.sh                 # 30 s each
+#   bench/tick-lag-linux.sh                 # 30 s
 #   TICK_LAG_SECONDS=60 bench/tick-lag-linux.sh
 #   VELMORA_LINUX_EXE=other/velmora bench/tick-lag-linux.sh   # another build of the clock
 set -euo pipefail
@@ -26,44 +26,19 @@ done
 exe=$(realpath "$exe")
 
 state=$root/build/bench-linux/lag-$$
-mkdir -p "$state/clock"
-cp resources/aquarius.bmp "$state/clock/"
+# shellcheck source=bench/lib/side-by-side.sh
+. bench/lib/side-by-side.sh
+trap 'bench_stop_all; rm -rf "$state"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-# shellcheck source=scripts/lib/linux-session.sh
-. scripts/lib/linux-session.sh
-linux_session_start "$state"
-# linux_session_stop ends everything tracked (its EXIT trap); the folder goes after it.
-trap 'linux_session_stop; rm -rf "$state"' EXIT
-
-/usr/bin/python3 tests/linux/run_panel.py --no-a11y >"$state/panel.log" 2>&1 &
-linux_session_track $!
-for _ in $(seq 100); do grep -q ready "$state/panel.log" && break; sleep 0.1; done
-
-window_of() {  # the first visible window xdotool finds for the search, within 20 s
-  timeout 20 xdotool search --sync --onlyvisible "$@" 2>/dev/null | head -1
-}
-
-# Ends one program by its own process id and waits for it.
-end_pid() { kill "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
-
-(cd "$state/clock" && exec "$exe") >"$state/clock.log" 2>&1 &
-clock=$!
-linux_session_track $clock
-wid=""
-for w in $(timeout 20 xdotool search --sync --onlyvisible --pid "$clock" 2>/dev/null); do
-  # The face's window, not the tray's or a menu's.
-  [ "$(xwininfo -id "$w" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}')" = 123x117 ] &&
-    wid=$w && break
+bench_run "$state/velmora" bench_linux_runner sni 123x117 "$exe"
+bench_run "$state/xclock" bench_linux_runner none class:xclock xclock -update 1
+for p in velmora xclock; do
+  bench_ready "$state/$p" 60 || { echo "tick-lag-linux: $p did not show" >&2; exit 1; }
 done
-[ -n "$wid" ] || { echo "tick-lag-linux: the clock's window did not show (see $state)" >&2; exit 1; }
-echo "tick-lag-linux: measuring $seconds s each on $DISPLAY ..."
-/usr/bin/python3 bench/tick_lag.py velmora "$wid" "$seconds" || true
-end_pid "$clock"
-
-xclock -update 1 >"$state/xclock.log" 2>&1 &
-xclock=$!
-linux_session_track $xclock
-wid=$(window_of --classname xclock)
-[ -n "$wid" ] || { echo "tick-lag-linux: xclock's window did not show" >&2; exit 1; }
-/usr/bin/python3 bench/tick_lag.py "xclock -update 1" "$wid" "$seconds" || true
-end_pid "$xclock"
+echo "tick-lag-linux: measuring $seconds s, each on a display of its own ..."
+/usr/bin/python3 bench/tick_lag.py "$seconds" \
+  velmora "$(bench_get "$state/velmora" DISPLAY)" "$(bench_get "$state/velmora" WINDOW)" \
+  "xclock -update 1" "$(bench_get "$state/xclock" DISPLAY)" "$(bench_get "$state/xclock" WINDOW)" ||
+  true

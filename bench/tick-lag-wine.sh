@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# How late the face on screen changes after each second boundary under Wine: the test
-# driver samples the screen over the running clock's face as fast as it can and prints
-# the median and 90th percentile lag and the seconds skipped or shown twice. A
-# benchmark, not a test: it prints figures and judges nothing.
+# How late the clock's face changes under Wine after each second boundary as the X
+# server sees it, and whether a second is skipped or shown twice (bench/tick_lag.py,
+# the measure bench/tick-lag-linux.sh uses), beside `xclock -update 1` measured at the
+# same time. The clock runs on a display and prefix of its own, xclock on another
+# display. A benchmark, not a test: it prints figures and judges nothing.
 #
 #   bench/tick-lag-wine.sh              # 30 s
 #   TICK_LAG_SECONDS=60 bench/tick-lag-wine.sh
@@ -12,16 +13,25 @@ cd "$(dirname "$0")/.."
 seconds=${TICK_LAG_SECONDS:-30}
 
 scripts/setup.sh windows >/dev/null
-cmake --preset windows >/dev/null && cmake --build --preset windows -j2 >/dev/null
+if [ -z "${VELMORA_EXE:-}" ]; then
+  cmake --preset windows >/dev/null && cmake --build --preset windows -j2 --target velmora >/dev/null
+fi
 exe=$(realpath "${VELMORA_EXE:-build/windows/platform/win32/velmora.exe}")
-driver=$(realpath build/windows/tests/wine/velmora_driver.exe)
 
 state=$PWD/build/bench-wine/lag-$$
-mkdir -p "$state/work"
-cp resources/aquarius.bmp "$state/work/"
-# shellcheck source=scripts/lib/wine-env.sh
-. scripts/lib/wine-env.sh
-wine_env_start "$state"
-trap 'wine_env_stop; rm -rf "$state"' EXIT
+# shellcheck source=bench/lib/side-by-side.sh
+. bench/lib/side-by-side.sh
+trap 'bench_stop_all; rm -rf "$state"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-wine "$driver" ticklag "$exe" "$state/work" "$seconds" 2>/dev/null | tr -d '\r' | grep -v '^PASS '
+bench_run "$state/velmora" bench_wine_runner "$exe"
+bench_run "$state/xclock" bench_linux_runner none class:xclock xclock -update 1
+for p in velmora xclock; do
+  bench_ready "$state/$p" 180 || { echo "tick-lag-wine: $p did not show" >&2; exit 1; }
+done
+echo "tick-lag-wine: measuring $seconds s, each on a display of its own ..."
+/usr/bin/python3 bench/tick_lag.py "$seconds" \
+  velmora.exe "$(bench_get "$state/velmora" DISPLAY)" "$(bench_get "$state/velmora" WINDOW)" \
+  "xclock -update 1" "$(bench_get "$state/xclock" DISPLAY)" "$(bench_get "$state/xclock" WINDOW)" ||
+  true
