@@ -5,9 +5,9 @@
 #   - CPU time (of all threads, to the nanosecond: /proc/PID/task/*/schedstat) and
 #     wake-ups a second (voluntary context switches of all its threads) beside
 #     `xclock -update 1`;
-#   - private memory (Private_* of /proc/PID/smaps_rollup) beside bench/qt_minimal_tray.cpp,
-#     a minimal Qt 6 tray program that repaints a 123 x 117 window each second, built
-#     here with one g++ line;
+#   - private memory (Private_* of /proc/PID/smaps_rollup, and of it Private_Dirty)
+#     beside bench/qt_minimal_tray.cpp, a minimal Qt 6 tray program that repaints a
+#     123 x 117 window each second, built here with one g++ line;
 # in three phases: shown, covered (bench/cover.py maps a window over the whole screen)
 # and hidden (minimised: the clock goes to its tray, the peers are iconified). The clock
 # and the minimal program run twice, once with a panel owning the status-notifier
@@ -99,26 +99,26 @@ bench_phase "$figures" hidden "$seconds" "${pairs[@]}"
 # One table a phase: each figure, then its ratio to its peer's (CPU and wake-ups against
 # xclock's, private memory against the minimal Qt program's with the same tray).
 awk '
-  { cpu[$1, $2] = $3; wake[$1, $2] = $4; mem[$1, $2] = $5
+  { cpu[$1, $2] = $3; wake[$1, $2] = $4; mem[$1, $2] = $5; dirty[$1, $2] = $6
     if (!($1 in seen)) { seen[$1] = 1; phases[++np] = $1 }
     if (!($2 in named)) { named[$2] = 1; progs[++nl] = $2 } }
   function r(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "n/a" }
   END {
     for (i = 1; i <= np; i++) {
       p = phases[i]
-      printf "\n%s:\n%-16s %9s %11s %11s   %s\n", p, "program", "CPU %", "wake-ups/s", "private kB",
-        "ratios (CPU, wake-ups to xclock; memory to the minimal Qt program, same tray)"
+      printf "\n%s:\n%-16s %9s %11s %11s %11s   %s\n", p, "program", "CPU %", "wake-ups/s", "private kB",
+        "of it dirty", "ratios (CPU, wake-ups to xclock; memory to the minimal Qt program, same tray)"
       for (j = 1; j <= nl; j++) {
         l = progs[j]; note = ""
         if (l ~ /^velmora/) {
           peer = l; sub(/^velmora/, "minimal", peer)
-          note = sprintf("CPU %s x, wake-ups %s x, memory %s x", r(cpu[p, l], cpu[p, "xclock"]),
-            r(wake[p, l], wake[p, "xclock"]), r(mem[p, l], mem[p, peer]))
+          note = sprintf("CPU %s x, wake-ups %s x, memory %s x, dirty %s x", r(cpu[p, l], cpu[p, "xclock"]),
+            r(wake[p, l], wake[p, "xclock"]), r(mem[p, l], mem[p, peer]), r(dirty[p, l], dirty[p, peer]))
         } else if (l ~ /^minimal/) {
           note = sprintf("CPU %s x, wake-ups %s x", r(cpu[p, l], cpu[p, "xclock"]),
             r(wake[p, l], wake[p, "xclock"]))
         }
-        printf "%-16s %9.4f %11.2f %11d   %s\n", l, cpu[p, l], wake[p, l], mem[p, l], note
+        printf "%-16s %9.4f %11.2f %11d %11d   %s\n", l, cpu[p, l], wake[p, l], mem[p, l], dirty[p, l], note
       }
     }
   }' "$figures"

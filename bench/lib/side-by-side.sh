@@ -281,7 +281,8 @@ bench_phase() {
     label=${pair%%=*} pid=${pair#*=}
     awk -v p="$phase" -v l="$label" -v c="$((c1[$pid] - c0[$pid]))" \
       -v s="$((s1[$pid] - s0[$pid]))" -v t="$((t1 - t0))" -v m="$(bench_private_kb "$pid")" \
-      'BEGIN {printf "%s %s %.4f %.2f %d\n", p, l, c / t * 100, s / (t / 1e9), m}' >>"$figures"
+      -v d="$(bench_private_dirty_kb "$pid")" \
+      'BEGIN {printf "%s %s %.4f %.2f %d %d\n", p, l, c / t * 100, s / (t / 1e9), m, d}' >>"$figures"
   done
 }
 

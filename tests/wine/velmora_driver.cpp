@@ -12,7 +12,6 @@
 //   velmora_driver timer     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver exitbox   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
-//   velmora_driver ticklag   <velmora.exe> <dir with aquarius.bmp> <seconds>  (a benchmark)
 //   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
@@ -838,58 +837,6 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   return 0;
 }
 
-// Measures, for the benchmarks, how late the face on screen changes after each second
-// boundary: samples the screen over the face as fast as it can for `seconds` and
-// prints the median and 90th percentile lag and the seconds skipped or shown twice.
-int TickLag(const std::wstring& exe, const std::wstring& dir, int seconds) {
-  ClockProcess clock_proc;
-  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the tick measurement");
-  if (!s) return 1;
-  HWND clock = s->clock;
-  auto now_ms = [] {  // milliseconds of the system clock
-    FILETIME ft{};
-    GetSystemTimePreciseAsFileTime(&ft);
-    ULARGE_INTEGER t{};
-    t.LowPart = ft.dwLowDateTime;
-    t.HighPart = ft.dwHighDateTime;
-    return static_cast<double>(t.QuadPart) / 10000.0;
-  };
-  HandsMove(clock);  // past the start-up
-  std::vector<double> changes;
-  auto last = CaptureClient(clock);
-  const double end = now_ms() + seconds * 1000.0;
-  for (double t = now_ms(); t < end && last; t = now_ms()) {
-    auto img = CaptureClient(clock);
-    if (!img) break;
-    if (!SameImage(*img, *last)) changes.push_back(t);
-    last = std::move(img);
-  }
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  clock_proc.WaitExit();
-  if (changes.size() < 3) return Check("tick lag measured", false, "too few changes seen"), 1;
-  // Each change belongs to the nearest boundary; the first and last seconds are cut.
-  std::vector<double> lags;
-  const long long first = static_cast<long long>(std::llround(changes.front() / 1000.0)) + 1;
-  const long long final = static_cast<long long>(std::llround(changes.back() / 1000.0)) - 1;
-  std::vector<int> per_second(static_cast<size_t>(std::max(0LL, final - first + 1)), 0);
-  for (double c : changes) {
-    const long long b = std::llround(c / 1000.0);
-    if (b < first || b > final) continue;
-    ++per_second[static_cast<size_t>(b - first)];
-    lags.push_back(c - static_cast<double>(b) * 1000.0);
-  }
-  std::sort(lags.begin(), lags.end());
-  const int skipped = static_cast<int>(std::count(per_second.begin(), per_second.end(), 0));
-  const int doubled = static_cast<int>(
-      std::count_if(per_second.begin(), per_second.end(), [](int n) { return n > 1; }));
-  std::printf(
-      "tick lag over %zu seconds: median %.1f ms, 90th percentile %.1f ms, "
-      "skipped %d, shown twice %d\n",
-      per_second.size(), lags.empty() ? 0.0 : lags[lags.size() / 2],
-      lags.empty() ? 0.0 : lags[lags.size() * 9 / 10], skipped, doubled);
-  return Check("tick lag measured", !lags.empty()), 0;
-}
-
 HWND FileNameBox(HWND dlg) {
   HWND e = FindChild(dlg, kFileNameBox, L"Edit");
   return e ? e : FindChild(dlg, kFileNameEditOld, L"Edit");
@@ -1302,8 +1249,6 @@ int main(int argc, char** argv) {
   } else if (mode == "timezone" && argc == 6) {
     g_prefix = "TZ set: ";
     Timezone(arg(2), arg(3), arg(4), arg(5));
-  } else if (mode == "ticklag" && argc == 5) {
-    TickLag(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "exitbox" && argc == 4) {
     g_prefix = "exit during the start-up box: ";
     ExitDuringBox(arg(2), arg(3));
