@@ -36,27 +36,63 @@ std::int32_t Clamp(std::int32_t start, std::int32_t length, std::int32_t lo, std
 
 }  // namespace
 
-std::optional<TPoint> PlaceInWorkArea(const TRect& window, const std::vector<TRect>& workAreas) {
-  const TRect* nearest = nullptr;
+std::optional<std::size_t> NearestWorkArea(const TRect& window,
+                                           const std::vector<TRect>& workAreas) {
+  std::optional<std::size_t> nearest;
   std::int64_t best_overlap = -1;
   std::int64_t best_distance = 0;
-  for (const TRect& area : workAreas) {
+  for (std::size_t i = 0; i < workAreas.size(); ++i) {
+    const TRect& area = workAreas[i];
     if (area.Right <= area.Left || area.Bottom <= area.Top) continue;
-    if (Inside(window, area)) return std::nullopt;
     const std::int64_t overlap = Overlap(window, area);
     const std::int64_t distance = Distance2(window, area);
-    // The first of equals wins, so the primary monitor (listed first) breaks ties.
     if (overlap > best_overlap || (overlap == 0 && best_overlap == 0 && distance < best_distance)) {
-      nearest = &area;
+      nearest = i;
       best_overlap = overlap;
       best_distance = distance;
     }
   }
-  if (nearest == nullptr) return std::nullopt;
+  return nearest;
+}
+
+std::optional<TPoint> PlaceInWorkArea(const TRect& window, const std::vector<TRect>& workAreas) {
+  for (const TRect& area : workAreas) {
+    if (area.Right > area.Left && area.Bottom > area.Top && Inside(window, area)) {
+      return std::nullopt;
+    }
+  }
+  const std::optional<std::size_t> nearest = NearestWorkArea(window, workAreas);
+  if (!nearest) return std::nullopt;
+  const TRect& area = workAreas[*nearest];
   const std::int32_t w = window.Right - window.Left;
   const std::int32_t h = window.Bottom - window.Top;
-  return TPoint{Clamp(window.Left, w, nearest->Left, nearest->Right),
-                Clamp(window.Top, h, nearest->Top, nearest->Bottom)};
+  return TPoint{Clamp(window.Left, w, area.Left, area.Right),
+                Clamp(window.Top, h, area.Top, area.Bottom)};
+}
+
+TPoint FirstPlace(const TRect& centred, const std::vector<TRect>& workAreas) {
+  for (const TRect& area : workAreas) {
+    if (area.Right > area.Left && area.Bottom > area.Top && Inside(centred, area)) {
+      return {centred.Left, centred.Top};
+    }
+  }
+  const auto primary = std::find_if(workAreas.begin(), workAreas.end(), [](const TRect& a) {
+    return a.Right > a.Left && a.Bottom > a.Top;
+  });
+  if (primary == workAreas.end()) return {centred.Left, centred.Top};
+  const TRect box =
+      FitCentred({centred.Right - centred.Left, centred.Bottom - centred.Top}, *primary);
+  return {box.Left, box.Top};
+}
+
+TRect FitCentred(TPoint size, const TRect& area) {
+  const std::int64_t area_w = std::int64_t{area.Right} - area.Left;
+  const std::int64_t area_h = std::int64_t{area.Bottom} - area.Top;
+  const std::int64_t w = std::clamp<std::int64_t>(size.X, 0, std::max<std::int64_t>(area_w, 0));
+  const std::int64_t h = std::clamp<std::int64_t>(size.Y, 0, std::max<std::int64_t>(area_h, 0));
+  const auto left = static_cast<std::int32_t>(area.Left + (area_w - w) / 2);
+  const auto top = static_cast<std::int32_t>(area.Top + (area_h - h) / 2);
+  return {left, top, static_cast<std::int32_t>(left + w), static_cast<std::int32_t>(top + h)};
 }
 
 }  // namespace velmora

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -270,25 +271,45 @@ void TQtClockWindow::ScreensChanged() {
   });
 }
 
+namespace {
+
+TRect FromQRect(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// The monitors' work areas, the primary's first.
+std::vector<TRect> WorkAreas() {
+  std::vector<TRect> areas;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary != nullptr) areas.push_back(FromQRect(primary->availableGeometry()));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) areas.push_back(FromQRect(screen->availableGeometry()));
+  }
+  return areas;
+}
+
+}  // namespace
+
 void TQtClockWindow::KeepWindowsOnScreens() {
   // A Wayland client cannot place its windows: the compositor keeps them on screen.
   if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  std::vector<TRect> areas;
-  for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect a = screen->availableGeometry();
-    areas.push_back({a.left(), a.top(), a.left() + a.width(), a.top() + a.height()});
-  }
+  const std::vector<TRect> areas = WorkAreas();
   for (QWidget* window : QApplication::topLevelWidgets()) {
     // The clock, also while it is hidden in the tray (it comes back where it was), and
     // the boxes and dialogs that are open; not menus, which close on their own.
     const bool clock = window == form_.get();
     if (!clock && !(window->isVisible() && qobject_cast<QDialog*>(window) != nullptr)) continue;
-    const QRect frame = window->frameGeometry();
-    const std::optional<TPoint> place = PlaceInWorkArea(
-        {frame.left(), frame.top(), frame.left() + frame.width(), frame.top() + frame.height()},
-        areas);
+    const std::optional<TPoint> place = PlaceInWorkArea(FromQRect(window->frameGeometry()), areas);
     if (place) window->move(place->X, place->Y);
   }
+}
+
+TRect TQtClockWindow::WorkArea() const {
+  const std::vector<TRect> areas = WorkAreas();
+  if (areas.empty()) return {};
+  std::optional<std::size_t> nearest;
+  if (form_ && placed_) nearest = NearestWorkArea(FromQRect(form_->frameGeometry()), areas);
+  return areas[nearest.value_or(0)];
 }
 
 QWidget* TQtClockWindow::Widget() const {
@@ -337,7 +358,19 @@ void TQtClockWindow::SetEllipticRegion(const TRect& box) {
 }
 
 void TQtClockWindow::Move(int left, int top) {
-  if (form_) form_->move(left, top);
+  if (!form_) return;
+  if (!placed_) {
+    // The first place is the shell's centre of the whole desktop. On monitors side by
+    // side that centre is on a seam, and the clock would be cut in two by it: it goes
+    // to the middle of the primary monitor instead.
+    placed_ = true;
+    const TPoint place = FirstPlace(
+        {left, top, left + form_->frameGeometry().width(), top + form_->frameGeometry().height()},
+        WorkAreas());
+    left = place.X;
+    top = place.Y;
+  }
+  form_->move(left, top);
 }
 
 void TQtClockWindow::Show() {

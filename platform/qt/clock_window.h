@@ -51,6 +51,9 @@ class TQtClockWindow {
   void Invalidate();
   TPoint VirtualDesktopSize() const;
   void ArmTimer(std::uint32_t delayUs);
+  // The work area of the monitor the clock is on, the one its boxes and dialogs go to;
+  // before the clock has its first place, the primary monitor's. In Qt's pixels.
+  TRect WorkArea() const;
 
   // What the widget reports.
   void Paint(QWidget& widget) noexcept;
@@ -79,6 +82,7 @@ class TQtClockWindow {
   std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
   QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
   bool screens_changed_ = false;  // a look at the windows' places is queued
+  bool placed_ = false;           // the shell has given the clock its first place
 };
 
 }  // namespace velmora::qt

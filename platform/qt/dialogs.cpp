@@ -5,15 +5,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 #include <algorithm>
 #include <cstddef>
 
 #include "platform/qt/application.h"
 #include "platform/qt/clock_window.h"
+#include "platform/qt/dialog_place.h"
 #include "platform/qt/name_filters.h"
 #include "platform/qt/open_dialog.h"
 #include "platform/qt/picture_dialog_cost.h"
@@ -29,23 +28,13 @@ namespace {
 constexpr int kPictureDialogWidth = 780;
 constexpr int kPictureDialogHeight = 460;
 
-// Qt centres a dialog on its parent, even on a hidden clock that was never placed
-// (during start-up, or in the tray): the boxes, and any dialog while the clock is not
-// on screen, go to the middle of the screen instead.
-void CentreOnScreen(QWidget& widget) {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  widget.move(screen->availableGeometry().center() - widget.rect().center());
-}
-
-// A box with one OK button, titled with the application's title, centred on the screen.
+// A box with one OK button, titled with the application's title, on the clock's
+// monitor.
 void RunBox(QMessageBox::Icon icon, const std::string& title, const std::string& text,
-            QWidget* parent, TOpenDialog& openDialog) {
-  QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(text),
-                  QMessageBox::Ok, parent);
+            const TQtClockWindow& clock, TOpenDialog& openDialog) {
+  TPlacedDialog<QMessageBox> box(clock, icon, QString::fromStdString(title),
+                                 QString::fromStdString(text), QMessageBox::Ok, clock.Widget());
   box.setTextFormat(Qt::PlainText);  // a file name may hold "<"
-  box.adjustSize();
-  CentreOnScreen(box);
   TOpenDialogScope open(openDialog, box);
   box.exec();
 }
@@ -57,11 +46,11 @@ bool TQtDialogs::BringOpenDialogToFront() {
 }
 
 void TQtDialogs::ShowErrorBox(const std::string& text) {
-  RunBox(QMessageBox::Critical, application_.Title(), text, clock_window_.Widget(), open_dialog_);
+  RunBox(QMessageBox::Critical, application_.Title(), text, clock_window_, open_dialog_);
 }
 
 void TQtDialogs::ShowMessage(const std::string& text) {
-  RunBox(QMessageBox::NoIcon, application_.Title(), text, clock_window_.Widget(), open_dialog_);
+  RunBox(QMessageBox::NoIcon, application_.Title(), text, clock_window_, open_dialog_);
 }
 
 bool TQtDialogs::ExecuteColorDialog(TColorDialogState& state) {
@@ -72,12 +61,8 @@ bool TQtDialogs::ExecuteColorDialog(TColorDialogState& state) {
   for (int i = 0; i < custom_slots; ++i) {
     QColorDialog::setCustomColor(i, ToQColor(state.CustomColors[static_cast<std::size_t>(i)]));
   }
-  QColorDialog dialog(ToQColor(state.Color), clock_window_.Widget());
+  TPlacedDialog<QColorDialog> dialog(clock_window_, ToQColor(state.Color), clock_window_.Widget());
   dialog.setOption(QColorDialog::DontUseNativeDialog);
-  if (!clock_window_.Visible()) {
-    dialog.adjustSize();
-    CentreOnScreen(dialog);
-  }
   TOpenDialogScope open(open_dialog_, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;
   state.Color = FromQColor(dialog.selectedColor());
@@ -89,7 +74,7 @@ bool TQtDialogs::ExecuteColorDialog(TColorDialogState& state) {
 
 bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
   TCheapListing cheap;  // outlives the dialog
-  QFileDialog dialog(clock_window_.Widget());
+  TPlacedDialog<QFileDialog> dialog(clock_window_, clock_window_.Widget());
   // Qt's own dialog: a desktop's native one would not take the preview panel.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   cheap.Apply(dialog);
@@ -120,10 +105,9 @@ bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPreviewPanel::ShowFile);
-  // Room for the file list beside the preview.
+  // Room for the file list beside the preview, as far as the screen has room.
   dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
                 std::max(dialog.sizeHint().height(), kPictureDialogHeight));
-  if (!clock_window_.Visible()) CentreOnScreen(dialog);
 
   TOpenDialogScope open(open_dialog_, dialog);
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -6,6 +6,12 @@ namespace velmora::qt {
 
 bool TOpenDialog::BringToFront() const {
   if (!widget_) return false;
+  // Trap: openbox gives a dialog a minimise button of its own, and minimises the clock
+  // with it; neither has a taskbar button then. A raise leaves a minimised window
+  // minimised: it comes back in its normal state first.
+  if (widget_->isMinimized()) {
+    widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+  }
   widget_->raise();
   widget_->activateWindow();
   return true;

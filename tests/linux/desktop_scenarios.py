@@ -1,7 +1,9 @@
 """The clock in the desktops people use, with real pointer clicks and keys: each group
 starts one real desktop of real_desktop.py on a display of its own and plays a user on
 it. Groups: xfce, lxqt, tint2, plasma, gnome, screen (the screen shrinks and a monitor
-goes), wayland (weston with no X11).
+goes), xfce200 and lxqt200 (the dialogs at 200 % on a small screen), monitors (two
+monitors side by side), dialogmin (a dialog minimised by the window manager), wayland
+(weston with no X11).
 
 Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
@@ -688,6 +690,211 @@ def group_wayland(a):
     return run_scenes(s, body)
 
 
+# -- where the boxes and dialogs go
+
+
+def work_area():
+    """The desktop's work area (x, y, w, h) as the window manager gives it."""
+    out = d.run("xprop", "-root", "_NET_WORKAREA")
+    if "=" not in out:
+        return None
+    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()[:4]]
+    return tuple(values) if len(values) == 4 else None
+
+
+def centred_in(g, area, slack=3):
+    """True when box g lies wholly in area with its centre on the area's, give or take
+    what rounding to Qt's pixels at 200 % costs."""
+    if not wholly_inside(g, area):
+        return False
+    x, y, w, h = area
+    return abs(2 * g[0] + g[2] - (2 * x + w)) <= 2 * slack and \
+        abs(2 * g[1] + g[3] - (2 * y + h)) <= 2 * slack
+
+
+def open_from_menu(s, clock, wid, icon, index):
+    """Opens a menu command's dialog with a real click on the icon and the keys; its
+    client window once it shows (the frame is still on its way), or None."""
+    click_at(*icon)
+    d.wait_for(lambda: popups(clock, wid), 5)
+    choose_item(index)
+    found = d.wait_for(lambda: popups(clock, wid), 10)
+    return found[0] if found else None
+
+
+def settled_frame(box):
+    """The frame of a box once it has stopped moving: it moves once more when its own
+    frame is first known."""
+    last = [None]
+
+    def still():
+        g = d.geometry(d.frame_of(box))
+        same = g is not None and g == last[0]
+        last[0] = g
+        return g if same else None
+
+    return d.wait_for(still, 5, step=0.3) or last[0]
+
+
+def dialogs_fit(s, clock, wid, icon, area, which, centre=None):
+    """Each box and dialog lies wholly in the work area, centred there (or on `centre`,
+    when it lies wholly in the area)."""
+    for index, what in which:
+        box = open_from_menu(s, clock, wid, icon, index)
+        if not s.check(f"the {what} opens", box is not None, "no window"):
+            continue
+        g = settled_frame(box)
+        s.screenshot(what.replace(" ", "-"))
+        on = "there" if centre is None else f"on {centre}"
+        s.check(f"the {what} lies wholly in the work area {area}, centred {on}",
+                centred_in(g, area if centre is None else centre) and wholly_inside(g, area),
+                f"frame at {g}; see {s.name}-{what.replace(' ', '-')}.ppm")
+        d.key("Escape")
+        s.check(f"Escape closes the {what}", d.wait_for(lambda: not popups(clock, wid), 5),
+                "still open")
+
+
+DIALOGS = ((0, "colour dialog"), (1, "picture dialog"), (2, "About box"))
+
+
+def at_200_percent(a, name, start_desktop, icon_region, which):
+    """Xft.dpi 192 on a 1280 x 800 screen, as the desktop's settings set it at 200 %:
+    the dialogs were larger than the screen, the About box left of centre."""
+    s = Scene(a, name)
+    s.icon_region = icon_region
+
+    def body():
+        with rd.Desktop(a.work, name) as dt:
+            s.dt = dt
+            start_desktop(dt)
+            d.wait_for(dt.sni_host, 30)
+            # Trap: xfwm4 resets the X resources as it starts: merged after it, as a
+            # settings daemon does.
+            subprocess.run(["xrdb", "-merge"], input="Xft.dpi: 192\n", text=True, check=True,
+                           timeout=20)
+            clock = s.start_clock()
+            wid = clock.window_of_size(246, 234, timeout=20)
+            if not s.check("at 200 % the clock shows, 246 x 234", wid is not None,
+                           f"windows {[d.geometry(w) for w in clock.windows()]}"):
+                return
+            icon = s.icon()
+            area = work_area()
+            if s.check("the tray shows the clock's icon", icon is not None, "not on the panel") \
+                    and s.check("the desktop has a work area", area is not None, "none"):
+                dialogs_fit(s, clock, wid, icon, area, which)
+
+    return run_scenes(s, body)
+
+
+def group_xfce200(a):
+    def start(dt):
+        dt.xfwm4()
+        dt.xfce4_panel()
+
+    return at_200_percent(a, "xfce200", start, (0, 0, 1280, 36), DIALOGS)
+
+
+def group_lxqt200(a):
+    def start(dt):
+        dt.openbox(stock=True)
+        dt.lxqt_panel()
+
+    return at_200_percent(a, "lxqt200", start, (0, 0, 1280, 38), DIALOGS)
+
+
+def group_monitors(a):
+    """Two monitors side by side on one 2560 x 800 screen: the clock first shows wholly
+    on one, and a box opens on the monitor the clock is on."""
+    s = Scene(a, "monitors")
+    s.icon_region = (0, 0, 2560, 38)
+    left, right = (0, 0, 1280, 800), (1280, 0, 1280, 800)
+
+    def body():
+        with rd.Desktop(a.work, "monitors", width=2560, height=800) as dt:
+            s.dt = dt
+            set_monitors(s, ("left", *left), ("right", *right))
+            dt.openbox(stock=True)
+            dt.lxqt_panel()
+            d.wait_for(dt.sni_host, 30)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            if not wid:
+                return
+            g = d.geometry(wid)
+            s.screenshot("first")
+            s.check("the first showing lies wholly on the left monitor",
+                    wholly_inside(g, left), f"at {g}; see monitors-first.ppm")
+            icon = s.icon()
+            if not s.check("the tray shows the clock's icon", icon is not None, "not on the panel"):
+                return
+            # The user drags the clock onto the right monitor.
+            x, y, w, h = g
+            d.drag(x + w // 2, y + h // 2, 1280 + 640, 400)
+            moved = d.wait_for(lambda: wholly_inside(d.geometry(wid), right), 5)
+            if not s.check("a drag takes the clock onto the right monitor", moved,
+                           f"at {d.geometry(wid)}"):
+                return
+            area = work_area()
+            top = area[1] if area else 0
+            # Trap: with more than one monitor Qt takes each monitor's work area to be
+            # the whole monitor (the desktop's one work area cannot say which monitor a
+            # panel is on), so the box is centred on the monitor, clear of the panel.
+            dialogs_fit(s, clock, wid, icon, (1280, top, 1280, 800 - top), ((2, "About box"),),
+                        centre=right)
+
+    return run_scenes(s, body)
+
+
+def group_dialogmin(a):
+    """lxqt-panel with openbox: the colour dialog's own minimise button minimises it
+    and the clock with it, neither with a taskbar button; a click on the tray icon must
+    bring the dialog back."""
+    s = Scene(a, "dialogmin")
+    s.icon_region = (0, 0, 1280, 38)
+
+    def body():
+        with rd.Desktop(a.work, "dialogmin") as dt:
+            s.dt = dt
+            dt.openbox(stock=True)
+            dt.lxqt_panel()
+            d.wait_for(dt.sni_host, 30)
+            clock = s.start_clock()
+            wid = s.clock_window(clock)
+            icon = s.icon() if wid else None
+            if not s.check("the tray shows the clock's icon", icon is not None, "not on the panel"):
+                return
+            box = open_from_menu(s, clock, wid, icon, 0)
+            if not s.check("the colour dialog opens", box is not None, "no window"):
+                return
+            fx, fy, fw, _ = settled_frame(box)
+            # openbox's stock theme: iconify, maximise, close at the title bar's right,
+            # the iconify button's centre 42 pixels in from the frame's right edge.
+            click_at(fx + fw - 42, fy + 10)
+            gone = d.wait_for(lambda: not d.viewable(box), 5)
+            s.screenshot("minimised")
+            if not s.check("the dialog's minimise button minimises it", gone,
+                           "still shown; see dialogmin-minimised.ppm"):
+                return
+            click_at(*icon)
+            back = d.wait_for(lambda: d.viewable(box) and "HIDDEN" not in d.window_state(box), 5)
+            s.screenshot("tray-click")
+            s.check("a click on the tray icon brings the minimised dialog back", back,
+                    f"state {d.window_state(box).strip()}; see dialogmin-tray-click.ppm")
+            if back:
+                s.check("and to the front, with the focus",
+                        d.wait_for(lambda: holds_focus(box), 5), f"focus {d.focused_window()}")
+            d.key("Escape")
+            s.check("Escape closes it", d.wait_for(lambda: not popups(clock, wid), 5),
+                    "still open")
+            if not d.viewable(wid):
+                click_at(*icon, repeat=2)
+            s.check("then the clock shows again",
+                    d.wait_for(lambda: d.viewable(wid), 5), "the clock stays hidden")
+            exit_from_menu(s, clock, wid, icon)
+
+    return run_scenes(s, body)
+
+
 GROUPS = {
     "xfce": group_xfce,
     "lxqt": group_lxqt,
@@ -695,5 +902,9 @@ GROUPS = {
     "plasma": group_plasma,
     "gnome": group_gnome,
     "screen": group_screen,
+    "xfce200": group_xfce200,
+    "lxqt200": group_lxqt200,
+    "monitors": group_monitors,
+    "dialogmin": group_dialogmin,
     "wayland": group_wayland,
 }

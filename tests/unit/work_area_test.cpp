@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,86 @@ TEST(WorkAreaTest, MovesTheLeastDistanceIntoTheNearestArea) {
       EXPECT_EQ(got->X, c.want->X);
       EXPECT_EQ(got->Y, c.want->Y);
     }
+  }
+}
+
+TEST(WorkAreaTest, NearestAreaIsTheClocksMonitor) {
+  const struct {
+    const char* what;
+    TRect window;
+    std::vector<TRect> areas;
+    std::optional<std::size_t> want;
+  } cases[] = {
+      {"on the second monitor", Window(2000, 500), {kLeft, kRight}, 1},
+      {"across the seam, more on the first", Window(1200, 500), {kLeft, kRight}, 0},
+      {"exactly half on each: the primary, listed first", {1216, 0, 1344, 100}, {kLeft, kRight}, 0},
+      {"off every monitor: the closest", Window(3300, 200), {kLeft, kRight}, 1},
+      {"no area with pixels", Window(0, 0), {TRect{5, 5, 5, 9}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(NearestWorkArea(c.window, c.areas), c.want);
+  }
+}
+
+TEST(WorkAreaTest, FirstPlaceKeepsTheDesktopCentreOnlyOnOneMonitor) {
+  const TRect left_half{0, 0, 1280, 770};       // its panel at the bottom
+  const TRect right_half{1280, 30, 2560, 800};  // its panel at the top
+  const struct {
+    const char* what;
+    TRect centred;
+    std::vector<TRect> areas;
+    TPoint want;
+  } cases[] = {
+      {"one monitor: the desktop's centre", Window(575, 330), {kLeft}, {575, 330}},
+      {"two side by side: the centre is on the seam, so the primary's centre",
+       Window(1215, 330),
+       {kLeft, TRect{1280, 0, 2560, 800}},
+       {(1280 - 129) / 2, (800 - 139) / 2}},
+      {"the primary is the right one, listed first",
+       Window(1215, 330),
+       {right_half, left_half},
+       {1280 + (1280 - 129) / 2, 30 + (770 - 139) / 2}},
+      {"a large monitor holding the desktop's centre keeps it",
+       Window(1536, 470),
+       {kLeft, kRight},
+       {1536, 470}},
+      {"the centre under a panel: the work area's centre",
+       Window(400, 10),
+       {TRect{0, 60, 1024, 768}},
+       {(1024 - 129) / 2, 60 + (708 - 139) / 2}},
+      {"a monitor smaller than the clock: its top-left corner",
+       Window(0, 0),
+       {TRect{0, 0, 100, 100}},
+       {0, 0}},
+      {"no monitor: as asked", Window(7, 8), {}, {7, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FirstPlace(c.centred, c.areas), c.want);
+  }
+}
+
+TEST(WorkAreaTest, FitCentredShrinksToTheAreaAndCentres) {
+  // 1280 x 800 at 200 %: 640 x 400 in Qt's pixels, a 15-pixel panel at the top.
+  const TRect scaled{0, 15, 640, 400};
+  const struct {
+    const char* what;
+    TPoint size;
+    TRect area;
+    TRect want;
+  } cases[] = {
+      {"fits: centred", {325, 159}, scaled, {157, 128, 482, 287}},
+      {"wider and taller than the area: the whole area", {808, 472}, scaled, scaled},
+      {"taller only: the whole height, centred across", {534, 422}, scaled, {53, 15, 587, 400}},
+      {"on a second monitor", {200, 100}, kRight, {2140, 490, 2340, 590}},
+      {"left of the origin", {200, 100}, TRect{-1024, 0, 0, 768}, {-612, 334, -412, 434}},
+      {"an empty size sits on the centre", {0, 0}, scaled, {320, 207, 320, 207}},
+      {"an empty area gives an empty box", {50, 50}, TRect{10, 10, 10, 10}, {10, 10, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FitCentred(c.size, c.area), c.want);
   }
 }
 
