@@ -1,6 +1,6 @@
 #include "platform/win32/full_screen_band.h"
 
-#include "platform/win32/full_screen_rule.h"
+#include "core/full_screen_rule.h"
 #include "platform/win32/modal_scope.h"
 
 namespace velmora::win32 {

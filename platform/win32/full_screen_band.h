@@ -1,5 +1,5 @@
 // The clock's place in the always-on-top band while a full-screen program is in front
-// on its monitor (the rule is full_screen_rule.h). Looked at when the foreground window
+// on its monitor (the rule is core/full_screen_rule.h). Looked at when the foreground window
 // changes and at each tick, which also catches a window made full-screen in place
 // (F11), with no timer of its own.
 #pragma once

@@ -1,11 +1,11 @@
 // When the clock steps out of the always-on-top band: while the window the user works
-// in (the foreground window) fills the clock's whole monitor, as a video, a game or
-// slides do, the clock goes beneath it, as the taskbar does; when that ends it is
-// topmost again. Plain values only, free of the system's headers, so the native tests
-// reach it.
+// in (the foreground window on Windows, the active window of an X11 window manager)
+// fills the clock's whole monitor, as a video, a game or slides do, the clock goes
+// beneath it, as a taskbar does; when that ends it is always on top again. Plain values
+// only, so each backend feeds it what its system says and the native tests reach it.
 #pragma once
 
-namespace velmora::win32 {
+namespace velmora {
 
 // A rectangle in screen pixels, right and bottom excluded (a RECT's values).
 struct TScreenBox {
@@ -15,11 +15,11 @@ struct TScreenBox {
   long Bottom = 0;
 };
 
-// What the clock knows of the foreground window at one look.
+// What the clock knows of the window the user works in at one look.
 struct TForegroundLook {
-  bool Exists = false;      // there is a foreground window at all
-  bool Shell = false;       // it is the desktop or the shell's own window
-  TScreenBox Client;        // its client area on the screen
+  bool Exists = false;      // there is such a window at all, and it is shown
+  bool Shell = false;       // it is the desktop or the shell's own window (a panel)
+  TScreenBox Client;        // its client area on the screen, without the frame
   bool BelowClock = false;  // it is stacked beneath the clock
 };
 
@@ -38,4 +38,4 @@ enum class TBandMove {
 TBandMove BandMoveFor(const TForegroundLook& foreground, const TScreenBox& monitor, bool topmost,
                       bool modalOpen);
 
-}  // namespace velmora::win32
+}  // namespace velmora

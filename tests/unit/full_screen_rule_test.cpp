@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/win32/full_screen_rule.h"
+#include "core/full_screen_rule.h"
 
-namespace velmora::win32 {
+namespace velmora {
 namespace {
 
 constexpr TScreenBox kLeft{0, 0, 1920, 1080};
@@ -66,4 +66,4 @@ TEST(FullScreenRule, StepsAsideOnlyForAFullScreenProgramInFront) {
 }
 
 }  // namespace
-}  // namespace velmora::win32
+}  // namespace velmora

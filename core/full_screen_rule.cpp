@@ -1,6 +1,6 @@
-#include "platform/win32/full_screen_rule.h"
+#include "core/full_screen_rule.h"
 
-namespace velmora::win32 {
+namespace velmora {
 
 bool CoversMonitor(const TScreenBox& area, const TScreenBox& monitor) {
   if (monitor.Right <= monitor.Left || monitor.Bottom <= monitor.Top) return false;
@@ -26,4 +26,4 @@ TBandMove BandMoveFor(const TForegroundLook& foreground, const TScreenBox& monit
   return topmost ? TBandMove::Stay : TBandMove::Topmost;
 }
 
-}  // namespace velmora::win32
+}  // namespace velmora
