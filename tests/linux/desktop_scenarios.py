@@ -456,6 +456,7 @@ def group_xfce(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
+            full_screen_steps_over(s, clock, wid)
             quick_click_stays(s, wid)
 
             def kill_panel():
