@@ -409,6 +409,46 @@ def full_screen_steps_over(s, clock, wid):
             f"face shows {face_centre_colour(wid):06X}, state {d.window_state(wid).strip()}")
 
 
+def full_screen_on_other_monitor(s, clock, wid):
+    """Two monitors: a focused full-screen window on the one the clock is not on leaves
+    the clock always on top; dragged onto that monitor the clock goes beneath the
+    window, and back on its own monitor it is always on top again.
+    Trap: xfwm4 takes no notice of RandR monitors made on Xvfb (a full-screen window
+    there still fills the whole screen); openbox does."""
+    home = d.geometry(wid)[:2]
+    d.xdotool("windowmove", "--sync", wid, 400, 300)
+    d.wait_for(lambda: d.geometry(wid)[:2] == (400, 300), 5)
+    set_monitors(s, ("left", 0, 0, 960, 800), ("right", 960, 0, 320, 800))
+    fs_proc, fs = start_full_screen(s, 1000, 100)
+    on_right = fs is not None and d.wait_for(lambda: d.geometry(fs) == (960, 0, 320, 800), 10)
+    if s.check("a focused full-screen window fills the other monitor",
+               on_right and holds_focus(fs), f"window {fs} at {fs and d.geometry(fs)}"):
+        # A face painted after the focus went over is a look the clock took after it.
+        x, y, _, _ = d.geometry(wid)
+        fresh, _ = d.capture_fresh_face(x, y)
+        s.screenshot("full-screen-other-monitor")
+        s.check("full screen on the other monitor: the clock stays always on top",
+                fresh is not None and "ABOVE" in d.window_state(wid) and
+                not full_screen_covers(wid), d.window_state(wid).strip())
+        d.xdotool("windowmove", "--sync", wid, 1100, 300)
+        covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid) and
+                             "ABOVE" not in d.window_state(wid), 5)
+        s.check("moved onto the full-screen window's monitor, the clock goes beneath it",
+                covered, f"face shows {face_centre_colour(wid):06X}, "
+                f"state {d.window_state(wid).strip()}")
+        d.xdotool("windowmove", "--sync", wid, 400, 300)
+        back = d.wait_for(lambda: not full_screen_covers(wid) and
+                          "ABOVE" in d.window_state(wid), 5)
+        s.check("back on its own monitor the clock is always on top again", back,
+                f"face shows {face_centre_colour(wid):06X}, "
+                f"state {d.window_state(wid).strip()}")
+    s.dt.kill(fs_proc)
+    d.run("xrandr", "--delmonitor", "right", check=True)
+    set_monitors(s, ("whole", 0, 0, 1280, 800))
+    d.xdotool("windowmove", "--sync", wid, *home)
+    d.wait_for(lambda: d.geometry(wid)[:2] == tuple(home), 5)
+
+
 def exit_from_menu(s, clock, wid, icon):
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
@@ -521,6 +561,7 @@ def group_tint2(a):
                 show_after_show_desktop(s, clock, wid, icon, keys="super+d")
                 on_every_workspace(s, clock, wid, icon)
             full_screen_steps_over(s, clock, wid)
+            full_screen_on_other_monitor(s, clock, wid)
             quick_click_stays(s, wid)
 
             def start_panel():
