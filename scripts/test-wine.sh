@@ -21,7 +21,7 @@ scripts/setup.sh windows >/dev/null
 . scripts/lib/harness.sh
 harness_init test-wine
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
-  exitbox notbitmap dialogs preview modaltray dblclick altf4 screenshrink smallscreen scale wmtray
+  exitbox notbitmap dialogs preview modaltray dblclick altf4 fullscreen screenshrink smallscreen scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 
 if [ -z "${VELMORA_EXE:-}" ] || [ -z "${VELMORA_DRIVER:-}" ]; then harness_build windows; fi
@@ -198,6 +198,11 @@ fi
 if harness_wanted altf4; then
   echo "==> a real click on the face, then Alt+F4"
   run_driver altf4 "$exe" "$work/good"
+fi
+
+if harness_wanted fullscreen; then
+  echo "==> a full-screen window in front: the clock beneath it, then topmost again"
+  run_driver fullscreen "$exe" "$work/good"
 fi
 
 if harness_wanted screenshrink; then

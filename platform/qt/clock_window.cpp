@@ -25,6 +25,7 @@
 #include "core/error.h"
 #include "core/work_area.h"
 #include "platform/qt/application.h"
+#include "platform/qt/full_screen_watch.h"
 #include "platform/qt/precise_tick.h"
 #include "platform/qt/qt_image.h"
 #include "platform/qt/tray.h"
@@ -212,6 +213,7 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->move(left, top);
   form_->winId();  // the native window exists from here on, as the shell expects
   attention_filter_ = KeepDemandsAttentionOff(*form_);
+  full_screen_filter_ = StepAsideForFullScreen(*form_);
   RoomForFacesInFlight();
   WatchScreens();
   scale_shown_ = form_->devicePixelRatioF();

@@ -80,6 +80,7 @@ class TQtClockWindow {
   double scale_shown_ = 0;  // the ratio the shell last heard of
   QMetaObject::Connection screen_dpi_;
   std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
+  std::unique_ptr<QAbstractNativeEventFilter> full_screen_filter_;  // beneath full-screen windows
   QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
   bool screens_changed_ = false;  // a look at the windows' places is queued
   bool placed_ = false;           // the shell has given the clock its first place

@@ -113,6 +113,7 @@ void TWin32ClockWindow::Create(TFormEvents& events, const std::string& caption, 
                          r.right - r.left, r.bottom - r.top, application_.Handle());
   // Only now is the monitor known, and with it the scale to draw at.
   FitClient(WindowDpi(form_));
+  band_.Attach(form_);
 }
 
 void TWin32ClockWindow::FitClient(UINT dpi) {
@@ -220,6 +221,7 @@ void TWin32ClockWindow::ArmTimer(std::uint32_t delayUs) {
 void TWin32ClockWindow::OnTimerMessage() {
   tick_.Fired(MonotonicMs());
   if (events_ != nullptr) events_->OnTimer();
+  band_.Check();
   // One shot, as the interface promises: a tick that did not re-arm stops the timer.
   if (tick_.StopAfterTick()) KillTimer(form_, kClockTimerId);
 }

@@ -15,6 +15,7 @@
 #include "platform/error_reporter.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
+#include "platform/win32/full_screen_band.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/window.h"
 
@@ -84,6 +85,7 @@ class TWin32ClockWindow {
   TTickTimer tick_;
   // After a refused arm, the pool timer that asks again.
   HANDLE retry_ = nullptr;
+  TFullScreenBand band_;
 };
 
 }  // namespace velmora::win32

@@ -342,6 +342,115 @@ def late_panel(s, start_panel, wait_host, own_item=False):
     clock.end()
 
 
+FULL_SCREEN_COLOUR = 0x2040A0  # the test's full-screen window, unlike any face pixel
+FULL_SCREEN_PROGRAM = os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                   "fullscreen_window.py")
+
+
+def start_full_screen(s, x=0, y=0):
+    """A full-screen window placed first at (x, y), so on that monitor, and activated:
+    its process and window, or (process, None)."""
+    proc = s.dt.spawn("fullscreen", ["/usr/bin/python3", FULL_SCREEN_PROGRAM,
+                                     f"{FULL_SCREEN_COLOUR:06X}", str(x), str(y)],
+                      stdout=subprocess.PIPE)
+    line = proc.stdout.readline().decode().strip()
+    if not line.isdigit():
+        return proc, None
+    fs = int(line)
+    d.wait_for(lambda: d.viewable(fs) and "FULLSCREEN" in d.window_state(fs), 10)
+    d.xdotool("windowactivate", fs)
+    d.wait_for(lambda: holds_focus(fs), 5)
+    return proc, fs
+
+
+def face_centre_colour(wid):
+    x, y, _, _ = d.geometry(wid)
+    return d.capture(x + d.CENTRE[0] - 20, y + d.CENTRE[1] + 20, 1, 1).px[0]
+
+
+def full_screen_covers(wid):
+    """True when the screen at the clock's face shows the full-screen window."""
+    return face_centre_colour(wid) == FULL_SCREEN_COLOUR
+
+
+def clock_above(wid, other):
+    order = d.stacking_order()
+    return wid in order and other in order and order.index(wid) > order.index(other)
+
+
+def full_screen_steps_over(s, clock, wid):
+    """A full-screen window with the focus on the clock's monitor is above the clock (a
+    video or slides are not to have a clock on them); once another window has the focus,
+    or the full-screen window ends, the clock is above all others again."""
+    fs_proc, fs = start_full_screen(s)
+    if not s.check("a full-screen window comes up with the focus",
+                   fs is not None and holds_focus(fs),
+                   f"window {fs}, focus {d.focused_window()}"):
+        s.dt.kill(fs_proc)
+        return
+    covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
+    s.screenshot("full-screen-focused")
+    s.check("a focused full-screen window is above the clock", covered,
+            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+    calc, calc_wid = start_xcalc(s)
+    back = d.wait_for(lambda: not full_screen_covers(wid) and clock_above(wid, fs), 5)
+    s.screenshot("full-screen-unfocused")
+    s.check("another window focused: the clock is above the full-screen window again", back,
+            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+    s.check("and is always on top again", "ABOVE" in d.window_state(wid),
+            d.window_state(wid).strip())
+    s.dt.kill(calc)
+    d.xdotool("windowactivate", fs)
+    d.wait_for(lambda: holds_focus(fs), 5)
+    covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
+    s.check("the full-screen window focused again is above the clock again", covered,
+            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+    s.dt.kill(fs_proc)
+    back = d.wait_for(lambda: not full_screen_covers(wid) and "ABOVE" in d.window_state(wid), 5)
+    s.check("the full-screen window ended: the clock shows, always on top", back,
+            f"face shows {face_centre_colour(wid):06X}, state {d.window_state(wid).strip()}")
+
+
+def full_screen_on_other_monitor(s, clock, wid):
+    """Two monitors: a focused full-screen window on the one the clock is not on leaves
+    the clock always on top; dragged onto that monitor the clock goes beneath the
+    window, and back on its own monitor it is always on top again.
+    Trap: xfwm4 takes no notice of RandR monitors made on Xvfb (a full-screen window
+    there still fills the whole screen); openbox does."""
+    home = d.geometry(wid)[:2]
+    d.xdotool("windowmove", "--sync", wid, 400, 300)
+    d.wait_for(lambda: d.geometry(wid)[:2] == (400, 300), 5)
+    set_monitors(s, ("left", 0, 0, 960, 800), ("right", 960, 0, 320, 800))
+    fs_proc, fs = start_full_screen(s, 1000, 100)
+    on_right = fs is not None and d.wait_for(lambda: d.geometry(fs) == (960, 0, 320, 800), 10)
+    if s.check("a focused full-screen window fills the other monitor",
+               on_right and holds_focus(fs), f"window {fs} at {fs and d.geometry(fs)}"):
+        # A face painted after the focus went over is a look the clock took after it.
+        x, y, _, _ = d.geometry(wid)
+        fresh, _ = d.capture_fresh_face(x, y)
+        s.screenshot("full-screen-other-monitor")
+        s.check("full screen on the other monitor: the clock stays always on top",
+                fresh is not None and "ABOVE" in d.window_state(wid) and
+                not full_screen_covers(wid), d.window_state(wid).strip())
+        d.xdotool("windowmove", "--sync", wid, 1100, 300)
+        covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid) and
+                             "ABOVE" not in d.window_state(wid), 5)
+        s.check("moved onto the full-screen window's monitor, the clock goes beneath it",
+                covered, f"face shows {face_centre_colour(wid):06X}, "
+                f"state {d.window_state(wid).strip()}")
+        d.xdotool("windowmove", "--sync", wid, 400, 300)
+        back = d.wait_for(lambda: not full_screen_covers(wid) and
+                          "ABOVE" in d.window_state(wid), 5)
+        s.check("back on its own monitor the clock is always on top again", back,
+                f"face shows {face_centre_colour(wid):06X}, "
+                f"state {d.window_state(wid).strip()}")
+    s.dt.kill(fs_proc)
+    d.run("xrandr", "--delmonitor", "right", check=True)
+    set_monitors(s, ("whole", 0, 0, 1280, 800))
+    d.xdotool("windowmove", "--sync", wid, *home)
+    d.wait_for(lambda: d.geometry(wid)[:2] == tuple(home), 5)
+
+
 def exit_from_menu(s, clock, wid, icon):
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
@@ -389,6 +498,7 @@ def group_xfce(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
+            full_screen_steps_over(s, clock, wid)
             quick_click_stays(s, wid)
 
             def kill_panel():
@@ -421,6 +531,7 @@ def group_lxqt(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
+            full_screen_steps_over(s, clock, wid)
 
             def start_panel():
                 panel[0] = dt.lxqt_panel()
@@ -451,6 +562,8 @@ def group_tint2(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon, keys="super+d")
                 on_every_workspace(s, clock, wid, icon)
+            full_screen_steps_over(s, clock, wid)
+            full_screen_on_other_monitor(s, clock, wid)
             quick_click_stays(s, wid)
 
             def start_panel():
@@ -492,6 +605,7 @@ def group_plasma(a):
             icon = double_click_shows(s, clock, wid)
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
+            full_screen_steps_over(s, clock, wid)
             click_then_alt_f4(s, clock, wid)
 
     return run_scenes(s, body)

@@ -300,4 +300,86 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
   return 0;
 }
 
+namespace {
+
+bool Topmost(HWND w) {
+  return (GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+// Whether `upper` comes before `lower` in the z-order.
+bool StackedAbove(HWND upper, HWND lower) {
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == upper) return true;
+    if (w == lower) return false;
+  }
+  return false;
+}
+
+std::string BandText(HWND clock, HWND other) {
+  return Fmt("clock topmost %d, clock above the other %d, foreground %s", Topmost(clock) ? 1 : 0,
+             StackedAbove(clock, other) ? 1 : 0, WindowList({GetForegroundWindow()}).c_str());
+}
+
+}  // namespace
+
+// A borderless window over the clock's whole monitor, as a video or a game makes: while
+// it is in front the clock leaves the topmost band and is beneath it; once another
+// window is in front, or it ends, the clock is topmost and above it again.
+int FullScreen(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the full-screen test");
+  if (!s) return 1;
+  HWND clock = s->clock;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(clock, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT m = monitor.rcMonitor;
+  HWND full =
+      CreateWindowExW(0, L"STATIC", L"full screen", WS_POPUP | WS_VISIBLE, m.left, m.top,
+                      m.right - m.left, m.bottom - m.top, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, L"STATIC", L"another program", WS_OVERLAPPEDWINDOW, 20, 20, 300,
+                               200, nullptr, nullptr, nullptr, nullptr);
+  auto bring = [&](HWND w) {
+    SetForegroundWindow(w);
+    return Pumped([&] { return GetForegroundWindow() == w; }, 5000);
+  };
+  auto aside = [&] { return !Topmost(clock) && StackedAbove(full, clock); };
+  auto back = [&] { return Topmost(clock) && StackedAbove(clock, full); };
+  bool ok = false;  // each wait ends before its failure's text is read
+  ok = bring(full);
+  Check("the full-screen window comes to the front", ok,
+        "foreground " + WindowList({GetForegroundWindow()}));
+  ok = Pumped(aside, 5000);
+  Check("in front, it is above the clock, which is no longer topmost", ok, BandText(clock, full));
+  ShowWindow(other, SW_SHOWNORMAL);
+  ok = bring(other);
+  Check("another window comes to the front", ok,
+        "foreground " + WindowList({GetForegroundWindow()}));
+  ok = Pumped(back, 5000);
+  Check("then the clock is topmost again, above the full-screen window", ok, BandText(clock, full));
+  Check("and above the window in front", StackedAbove(clock, other), BandText(clock, other));
+  bring(full);
+  ok = Pumped(aside, 5000);
+  Check("the full-screen window in front again is above the clock", ok, BandText(clock, full));
+  // Only the whole monitor counts: one pixel short is a window like any other.
+  SetWindowPos(full, nullptr, 0, 0, m.right - m.left - 1, m.bottom - m.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ok = Pumped(back, 5000);
+  Check("one pixel narrower than the monitor, it leaves the clock topmost", ok,
+        BandText(clock, full));
+  SetWindowPos(full, nullptr, 0, 0, m.right - m.left, m.bottom - m.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ok = Pumped(aside, 5000);
+  Check("made full-screen in place, it is above the clock at the next tick", ok,
+        BandText(clock, full));
+  DestroyWindow(full);
+  ok = Pumped([&] { return Topmost(clock); }, 5000);
+  Check("the full-screen window ends: the clock is topmost again", ok, BandText(clock, other));
+  DestroyWindow(other);
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
 }  // namespace velmora_driver

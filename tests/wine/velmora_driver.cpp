@@ -22,6 +22,7 @@
 //   velmora_driver altf4     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver screenshrink <velmora.exe> <dir with aquarius.bmp>  (in a Wine virtual
 //                            desktop)
+//   velmora_driver fullscreen <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver menuafterbox <velmora.exe> <dir with aquarius.bmp> <rounds>  (under a
 //                            window manager)
 //
@@ -1225,11 +1226,11 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
 }
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: velmora_driver "
-      "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-      "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|menuafterbox|scale ...\n");
+  std::fprintf(stderr,
+               "usage: velmora_driver "
+               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+               "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|fullscreen|"
+               "menuafterbox|scale ...\n");
   return 100;
 }
 
@@ -1292,6 +1293,9 @@ int main(int argc, char** argv) {
     // scaled back to 96 dpi.
     SetProcessDPIAware();
     Scale(arg(2), arg(3), std::atoi(argv[4]), arg(5), arg(6));
+  } else if (mode == "fullscreen" && argc == 4) {
+    g_prefix = "full screen: ";
+    FullScreen(arg(2), arg(3));
   } else if (mode == "menuafterbox" && argc == 5) {
     MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "compare" && argc >= 5) {
