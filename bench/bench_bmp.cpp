@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/bmp_reader.h"
+#include "core/byte_order.h"
 #include "core/error.h"
 
 // Heap bytes in use and their high-water mark, for the peak-memory counters. Every
@@ -46,18 +47,12 @@ void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
+using velmora::Put16;
+using velmora::Put32;
 using velmora::TBitmap;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr int kSide = 2048;
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 Bytes Header(int width, int height, unsigned bits, std::uint32_t compression, std::uint32_t colours,
              std::size_t pixelBytes) {

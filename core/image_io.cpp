@@ -6,17 +6,10 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/byte_order.h"
 #include "core/error.h"
 
 namespace velmora {
-
-namespace {
-
-void PutLE(std::vector<std::uint8_t>& out, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> EncodePpm(const TBitmap& image) {
   const std::string header =
@@ -40,20 +33,20 @@ std::vector<std::uint8_t> EncodeBmp24(const TBitmap& image) {
   out.reserve(54 + pixel_bytes);
   out.push_back('B');
   out.push_back('M');
-  PutLE(out, 54 + pixel_bytes, 4);
-  PutLE(out, 0, 4);
-  PutLE(out, 54, 4);
-  PutLE(out, 40, 4);
-  PutLE(out, w, 4);
-  PutLE(out, h, 4);
-  PutLE(out, 1, 2);
-  PutLE(out, 24, 2);
-  PutLE(out, 0, 4);
-  PutLE(out, pixel_bytes, 4);
-  PutLE(out, 2835, 4);
-  PutLE(out, 2835, 4);
-  PutLE(out, 0, 4);
-  PutLE(out, 0, 4);
+  Put32(out, 54 + pixel_bytes);
+  Put32(out, 0);
+  Put32(out, 54);
+  Put32(out, 40);
+  Put32(out, w);
+  Put32(out, h);
+  Put16(out, 1);
+  Put16(out, 24);
+  Put32(out, 0);
+  Put32(out, pixel_bytes);
+  Put32(out, 2835);
+  Put32(out, 2835);
+  Put32(out, 0);
+  Put32(out, 0);
   for (std::uint32_t row = h; row-- > 0;) {
     const TColor* p = image.Row(static_cast<int>(row));
     for (std::uint32_t x = 0; x < w; ++x) {

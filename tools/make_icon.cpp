@@ -24,6 +24,7 @@
 
 #include "clock/geometry.h"
 #include "core/bitmap.h"
+#include "core/byte_order.h"
 #include "core/canvas.h"
 #include "core/image_io.h"
 #include "core/types.h"
@@ -162,15 +163,6 @@ TIconImage DrawIcon(int size) {
     }
   }
   return icon;
-}
-
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
 }
 
 // One image inside an .ico: a BITMAPINFOHEADER whose height counts both masks

@@ -13,19 +13,15 @@
 
 #include "core/bitmap.h"
 #include "core/bmp_reader.h"
+#include "core/byte_order.h"
 #include "core/error.h"
 
 namespace velmora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline void Put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-inline void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using velmora::Put16;
+using velmora::Put32;
 
 // A small linear congruential generator: the same pictures on every run.
 class Noise {

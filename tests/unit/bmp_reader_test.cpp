@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/bmp_reader.h"
+#include "core/byte_order.h"
 #include "core/error.h"
 #include "core/file_read.h"
 #include "tests/support/test_folder.h"
@@ -34,14 +35,6 @@ constexpr const char* kReadError = "Stream read error";
 constexpr const char* kOutOfMemory =
     "System Error.  Code: 8.\r\nNot enough memory resources are available to process this "
     "command.";
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // A bitmap file built field by field. Palette and expected colours are 0xRRGGBB.
 struct Recipe {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/byte_order.h"
 #include "core/file_read.h"
 #include "core/icon_directory.h"
 #include "core/icon_preview.h"
@@ -20,17 +21,6 @@ namespace velmora {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-void Put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-void PutBe32(Bytes& b, std::uint32_t v) {
-  for (int i = 3; i >= 0; --i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 // The start of a PNG: signature and IHDR (8-bit RGBA unless told).
 Bytes Png(std::uint32_t w, std::uint32_t h, std::uint8_t depth = 8, std::uint8_t colour = 6) {
