@@ -27,7 +27,10 @@ std::atomic<std::size_t> g_heapLive{0};
 std::atomic<std::size_t> g_heapPeak{0};
 }  // namespace
 
-void* operator new(std::size_t n) {
+// Trap: once these are inlined into a caller, GCC sees a new-expression's pointer
+// reach free() (or malloc()'s reach operator delete) and warns of a mismatch; kept out
+// of line, each is only the other's pair.
+[[gnu::noinline]] void* operator new(std::size_t n) {
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
   const std::size_t live = g_heapLive += malloc_usable_size(p);
@@ -36,7 +39,7 @@ void* operator new(std::size_t n) {
   }
   return p;
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   if (p == nullptr) return;
   g_heapLive -= malloc_usable_size(p);
   std::free(p);
