@@ -80,7 +80,7 @@ class TDcPaintTarget final : public TPaintTarget {
 
 }  // namespace
 
-TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, const TWin32Tray& tray,
+TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, TWin32Tray& tray,
                                      TErrorReporter& reporter)
     : application_(application),
       tray_(tray),
@@ -256,16 +256,7 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   switch (msg) {
     case kTrayCallbackMessage:
-      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam), hwnd)) return 0;
-      // One icon only: wParam, its identifier, is not looked at.
-      if (const auto notice = TrayNoticeOf(static_cast<std::uint32_t>(lParam));
-          notice && events_ != nullptr) {
-        if (*notice == TTrayNotice::Click) {
-          events_->OnTrayClick();
-        } else {
-          events_->OnTrayDoubleClick();
-        }
-      }
+      OnTrayCallback(hwnd, tray_.Decode(wParam, lParam));
       return 0;
     case WM_NCHITTEST: {
       // Drag by the face: the client area answers as caption; the frame's few
@@ -334,6 +325,35 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       break;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TWin32ClockWindow::OnTrayCallback(HWND hwnd, const TTrayCallback& callback) {
+  if (TTrayDoubleClick::TakeTrayCallback(callback.Event, hwnd)) return;
+  // One icon only: its identifier is not looked at.
+  const auto notice = tray_notices_.Read(callback.Event);
+  if (!notice || events_ == nullptr) return;
+  switch (*notice) {
+    case TTrayNotice::Click:
+      events_->OnTrayClick();
+      break;
+    case TTrayNotice::DoubleClick:
+      events_->OnTrayDoubleClick();
+      break;
+    case TTrayNotice::KeyMenu: {
+      // Trap: Enter may come as two selects, the second while the menu the first
+      // opened is still up; a menu is never opened over its own.
+      if (TTrayDoubleClick::MenuUp()) break;
+      // The keyboard's menu opens at the icon, where the user's eyes are, not at a
+      // pointer that may be anywhere.
+      tray_.SetMenuAnchor(callback.Anchor);
+      struct TAnchorReset {
+        TWin32Tray& tray;
+        ~TAnchorReset() { tray.SetMenuAnchor(std::nullopt); }
+      } reset{tray_};
+      events_->OnTrayClick();
+      break;
+    }
+  }
 }
 
 void TWin32ClockWindow::Paint(HWND hwnd) {

@@ -28,8 +28,7 @@ inline constexpr wchar_t kFormClassName[] = L"VelmoraClock";
 class TWin32ClockWindow {
  public:
   // Registers the window class; the window itself comes with Create.
-  TWin32ClockWindow(TWin32Application& application, const TWin32Tray& tray,
-                    TErrorReporter& reporter);
+  TWin32ClockWindow(TWin32Application& application, TWin32Tray& tray, TErrorReporter& reporter);
   ~TWin32ClockWindow();
   TWin32ClockWindow(const TWin32ClockWindow&) = delete;
   TWin32ClockWindow& operator=(const TWin32ClockWindow&) = delete;
@@ -60,6 +59,7 @@ class TWin32ClockWindow {
  private:
   // Sizes the window so its client area is the design size at `dpi`, exactly.
   void FitClient(UINT dpi);
+  void OnTrayCallback(HWND hwnd, const TTrayCallback& callback);
   void Paint(HWND hwnd);
   // The shell composes the face and puts it on `dc`; it reports its own failures.
   void PaintTo(HDC dc) noexcept;
@@ -69,7 +69,8 @@ class TWin32ClockWindow {
   void RetryArm();
 
   TWin32Application& application_;
-  const TWin32Tray& tray_;
+  TWin32Tray& tray_;
+  TTrayNoticeReader tray_notices_;
   TErrorReporter& reporter_;
   std::unique_ptr<TWindowClass> class_;
   TMethodTarget<TWin32ClockWindow, &TWin32ClockWindow::WindowProc> target_{*this};
