@@ -34,6 +34,7 @@ double MonotonicMs() {
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
 constexpr UINT kFitWorkAreaMessage = WM_APP + 2;
+constexpr UINT kMinimisedMessage = WM_APP + 3;
 
 void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
@@ -160,6 +161,10 @@ void TWin32ClockWindow::Move(int left, int top) {
 }
 
 void TWin32ClockWindow::Show() {
+  // Minimised by the system behind the clock's back (a minimise that came as no
+  // command, such as another program's), the window is restored, not only shown:
+  // shown minimised it would be a title bar at the screen's edge.
+  if (IsIconic(form_)) ShowWindow(form_, SW_RESTORE);
   // SetWindowPos rather than ShowWindow. Trap: the process's first ShowWindow may be
   // replaced by the start-up show state, so after a minimised start (straight to the
   // tray) the clock's first showing would come up minimised. While a modal box is
@@ -316,11 +321,23 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       KeepThreadWindowsInWorkArea(hwnd);
       return 0;
     case WM_SYSCOMMAND:
+      // The system's minimise of the clock (its system menu, Win+Down, and under Wine
+      // a window manager's iconify, which Wine passes on as this command) hides it
+      // into the tray, as the application's minimise does; the window itself is never
+      // minimised.
       if (IsMinimizeCommand(wParam)) {
         application_.Minimize();
         return 0;
       }
       break;
+    case WM_SIZE:
+      // Minimised with no command at all (ShowWindow from another program): into the
+      // tray all the same, once the system has finished minimising it.
+      if (wParam == SIZE_MINIMIZED) PostMessageW(hwnd, kMinimisedMessage, 0, 0);
+      break;
+    case kMinimisedMessage:
+      if (IsIconic(hwnd)) application_.Minimize();
+      return 0;
     default:
       break;
   }

@@ -21,7 +21,12 @@
 namespace velmora::win32 {
 
 inline constexpr UINT_PTR kClockTimerId = 1;
-inline constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// WS_MINIMIZEBOX draws nothing on a tool window's caption (only the close button
+// shows, and the circle cuts the caption away), but it enables the system menu's
+// Minimize and, trap (Wine): Wine passes a window manager's iconify on to the window
+// (as SC_MINIMIZE) only for a window that has it. Without it the window manager
+// iconifies the X window behind the program's back, and it stays iconic for good.
+inline constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 inline constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 inline constexpr wchar_t kFormClassName[] = L"VelmoraClock";
 
