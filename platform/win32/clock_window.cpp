@@ -30,6 +30,14 @@ double MonotonicMs() {
   return static_cast<double>(c.QuadPart) / per_ms;
 }
 
+// Whether the left button, as the user sees it, is down at this moment, not as of the
+// message being handled. Trap: GetAsyncKeyState reads the physical buttons; with the
+// buttons swapped the logical left one is the physical right one.
+bool LeftButtonDownNow() {
+  const int button = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
@@ -263,6 +271,20 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case kTrayCallbackMessage:
       OnTrayCallback(hwnd, tray_.Decode(wParam, lParam));
       return 0;
+    case WM_NCLBUTTONDOWN:
+      // Trap (Wine under a window manager): the move a caption press starts is handed
+      // to the window manager, for the button Wine believes is down as of the press.
+      // When the button came up at once (a press and release with no gap), the window
+      // manager starts a move that waits for a release that has already come, and the
+      // clock follows the pointer until the next click. A press already released is a
+      // click, not a drag: no move.
+      if (wParam == HTCAPTION && !LeftButtonDownNow()) {
+        // The press still brings the clock to the front, as the system's own handling
+        // of it does (Wine's activates the window there).
+        SetForegroundWindow(hwnd);
+        return 0;
+      }
+      break;
     case WM_NCHITTEST: {
       // Drag by the face: the client area answers as caption; the frame's few
       // pixels inside the circle keep the system's answers.
