@@ -21,7 +21,8 @@ scripts/setup.sh windows >/dev/null
 . scripts/lib/harness.sh
 harness_init test-wine
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
-  exitbox notbitmap dialogs preview modaltray dblclick altf4 fullscreen screenshrink smallscreen scale wmtray
+  exitbox notbitmap dialogs preview modaltray dblclick traykeys altf4 fullscreen screenshrink smallscreen \
+  scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 
 if [ -z "${VELMORA_EXE:-}" ] || [ -z "${VELMORA_DRIVER:-}" ]; then harness_build windows; fi
@@ -195,9 +196,16 @@ if harness_wanted dblclick; then
   run_driver dblclick "$exe" "$work/good"
 fi
 
+if harness_wanted traykeys; then
+  echo "==> the keyboard on the tray icon, as the shell reports it to an icon of version 4"
+  run_driver traykeys "$exe" "$work/good"
+fi
+
 if harness_wanted altf4; then
   echo "==> a real click on the face, then Alt+F4"
   run_driver altf4 "$exe" "$work/good"
+  echo "==> a quick real click on the face, then the pointer moves"
+  run_driver quickclick "$exe" "$work/good"
 fi
 
 if harness_wanted fullscreen; then
@@ -246,6 +254,10 @@ if harness_wanted wmtray; then
   echo "==> openbox managing Wine's windows: About closed with Enter, then one click on the icon"
   if wine_env_managed_by_openbox; then
     run_driver menuafterbox "$exe" "$work/good" 5
+    echo "==> openbox iconifies the clock; the real tray's double click and Show bring it back"
+    run_driver iconify "$exe" "$work/good"
+    echo "==> a quick real click on the face under openbox, then the pointer moves"
+    harness_scenario quickclick-wm wine_driver quickclick "$exe" "$work/good"
   else
     harness_fail wmtray "openbox did not start"
   fi

@@ -51,13 +51,15 @@ void TWin32Application::MakeToolWindow() {
 }
 
 void TWin32Application::Show(int showCommand) {
-  ShowWindow(application_, showCommand);
-  // Trap: the first ShowWindow of a process may be replaced by the show state the
-  // process was started with (STARTF_USESHOWWINDOW). After a minimised start that
-  // would leave the application minimised where it was asked to be normal, and the
-  // next minimise would then do nothing.
-  if (showCommand == SW_SHOWNORMAL && IsIconic(application_)) {
-    ShowWindow(application_, SW_RESTORE);
+  // Trap (Wine, with a window manager): the application window is never put on the
+  // screen. Wine maps a window of no size as a 1 x 1 X window, and the window manager
+  // then shows it as a stray window of its own, framed, captioned and in the task
+  // switcher. Shown or not, it owns the clock and the boxes alike; what showing it
+  // stood for is its normal state, which ends the minimised one.
+  if (showCommand == SW_HIDE) {
+    ShowWindow(application_, SW_HIDE);
+  } else {
+    minimised_ = false;
   }
 }
 
@@ -71,16 +73,11 @@ int TWin32Application::StartupShowCommand() const {
 }
 
 void TWin32Application::Minimize() {
-  // An application that is already minimised (also while hidden in the tray: a
-  // hidden window keeps WS_MINIMIZE) does nothing, and raises no event.
-  if (IsIconic(application_)) return;
-  // Minimising the owner hides the windows it owns, the clock among them; they come
-  // back when the owner is restored. Trap: minimising a hidden window shows it
-  // minimised, and where no taskbar takes minimised windows (Wine without a desktop
-  // shell) that is a small title bar at the screen's bottom until the clock hides into
-  // the tray. Hidden, as at a start in the minimised state, there is nothing to take
-  // down: the event alone hides the clock into the tray.
-  if (IsWindowVisible(application_)) ShowWindow(application_, SW_MINIMIZE);
+  // An application that is already minimised (also while hidden in the tray) does
+  // nothing, and raises no event. The application window, never shown, has nothing
+  // to take down: the event alone hides the clock into the tray.
+  if (minimised_) return;
+  minimised_ = true;
   if (events_ != nullptr) events_->OnMinimize();
 }
 

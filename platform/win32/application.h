@@ -41,6 +41,8 @@ class TWin32Application {
   void SetTitle(const std::string& title);
   const std::string& Title() const { return title_; }
   void MakeToolWindow();
+  // SW_HIDE hides the application window; any other command ends its minimised
+  // state and leaves it off the screen.
   void Show(int showCommand);
   int StartupShowCommand() const;
   void Minimize();
@@ -64,6 +66,7 @@ class TWin32Application {
   HWND application_ = nullptr;
   TFormEvents* events_ = nullptr;
   std::string title_;
+  bool minimised_ = false;
   HANDLE mutex_ = nullptr;  // never closed: the process's end releases it
 };
 

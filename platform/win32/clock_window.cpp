@@ -30,10 +30,19 @@ double MonotonicMs() {
   return static_cast<double>(c.QuadPart) / per_ms;
 }
 
+// Whether the left button, as the user sees it, is down at this moment, not as of the
+// message being handled. Trap: GetAsyncKeyState reads the physical buttons; with the
+// buttons swapped the logical left one is the physical right one.
+bool LeftButtonDownNow() {
+  const int button = GetSystemMetrics(SM_SWAPBUTTON) != 0 ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
 // How often a refused arm is tried again.
 constexpr DWORD kTimerRetryMs = 250;
 constexpr UINT kRetryArmMessage = WM_APP + 1;
 constexpr UINT kFitWorkAreaMessage = WM_APP + 2;
+constexpr UINT kMinimisedMessage = WM_APP + 3;
 
 void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   // Runs on a pool thread: it only posts, so the retry itself runs on the clock's
@@ -80,7 +89,7 @@ class TDcPaintTarget final : public TPaintTarget {
 
 }  // namespace
 
-TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, const TWin32Tray& tray,
+TWin32ClockWindow::TWin32ClockWindow(TWin32Application& application, TWin32Tray& tray,
                                      TErrorReporter& reporter)
     : application_(application),
       tray_(tray),
@@ -161,6 +170,10 @@ void TWin32ClockWindow::Move(int left, int top) {
 }
 
 void TWin32ClockWindow::Show() {
+  // Minimised by the system behind the clock's back (a minimise that came as no
+  // command, such as another program's), the window is restored, not only shown:
+  // shown minimised it would be a title bar at the screen's edge.
+  if (IsIconic(form_)) ShowWindow(form_, SW_RESTORE);
   // SetWindowPos rather than ShowWindow. Trap: the process's first ShowWindow may be
   // replaced by the start-up show state, so after a minimised start (straight to the
   // tray) the clock's first showing would come up minimised. While a modal box is
@@ -258,17 +271,22 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
   }
   switch (msg) {
     case kTrayCallbackMessage:
-      if (TTrayDoubleClick::TakeTrayCallback(static_cast<UINT>(lParam), hwnd)) return 0;
-      // One icon only: wParam, its identifier, is not looked at.
-      if (const auto notice = TrayNoticeOf(static_cast<std::uint32_t>(lParam));
-          notice && events_ != nullptr) {
-        if (*notice == TTrayNotice::Click) {
-          events_->OnTrayClick();
-        } else {
-          events_->OnTrayDoubleClick();
-        }
-      }
+      OnTrayCallback(hwnd, tray_.Decode(wParam, lParam));
       return 0;
+    case WM_NCLBUTTONDOWN:
+      // Trap (Wine under a window manager): the move a caption press starts is handed
+      // to the window manager, for the button Wine believes is down as of the press.
+      // When the button came up at once (a press and release with no gap), the window
+      // manager starts a move that waits for a release that has already come, and the
+      // clock follows the pointer until the next click. A press already released is a
+      // click, not a drag: no move.
+      if (wParam == HTCAPTION && !LeftButtonDownNow()) {
+        // The press still brings the clock to the front, as the system's own handling
+        // of it does (Wine's activates the window there).
+        SetForegroundWindow(hwnd);
+        return 0;
+      }
+      break;
     case WM_NCHITTEST: {
       // Drag by the face: the client area answers as caption; the frame's few
       // pixels inside the circle keep the system's answers.
@@ -327,15 +345,56 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
       KeepThreadWindowsInWorkArea(hwnd);
       return 0;
     case WM_SYSCOMMAND:
+      // The system's minimise of the clock (its system menu, Win+Down, and under Wine
+      // a window manager's iconify, which Wine passes on as this command) hides it
+      // into the tray, as the application's minimise does; the window itself is never
+      // minimised.
       if (IsMinimizeCommand(wParam)) {
         application_.Minimize();
         return 0;
       }
       break;
+    case WM_SIZE:
+      // Minimised with no command at all (ShowWindow from another program): into the
+      // tray all the same, once the system has finished minimising it.
+      if (wParam == SIZE_MINIMIZED) PostMessageW(hwnd, kMinimisedMessage, 0, 0);
+      break;
+    case kMinimisedMessage:
+      if (IsIconic(hwnd)) application_.Minimize();
+      return 0;
     default:
       break;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+void TWin32ClockWindow::OnTrayCallback(HWND hwnd, const TTrayCallback& callback) {
+  if (TTrayDoubleClick::TakeTrayCallback(callback.Event, hwnd)) return;
+  // One icon only: its identifier is not looked at.
+  const auto notice = tray_notices_.Read(callback.Event);
+  if (!notice || events_ == nullptr) return;
+  switch (*notice) {
+    case TTrayNotice::Click:
+      events_->OnTrayClick();
+      break;
+    case TTrayNotice::DoubleClick:
+      events_->OnTrayDoubleClick();
+      break;
+    case TTrayNotice::KeyMenu: {
+      // Trap: Enter may come as two selects, the second while the menu the first
+      // opened is still up; a menu is never opened over its own.
+      if (TTrayDoubleClick::MenuUp()) break;
+      // The keyboard's menu opens at the icon, where the user's eyes are, not at a
+      // pointer that may be anywhere.
+      tray_.SetMenuAnchor(callback.Anchor);
+      struct TAnchorReset {
+        TWin32Tray& tray;
+        ~TAnchorReset() { tray.SetMenuAnchor(std::nullopt); }
+      } reset{tray_};
+      events_->OnTrayClick();
+      break;
+    }
+  }
 }
 
 void TWin32ClockWindow::Paint(HWND hwnd) {

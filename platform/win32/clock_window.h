@@ -22,15 +22,19 @@
 namespace velmora::win32 {
 
 inline constexpr UINT_PTR kClockTimerId = 1;
-inline constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+// WS_MINIMIZEBOX draws nothing on a tool window's caption (only the close button
+// shows, and the circle cuts the caption away), but it enables the system menu's
+// Minimize and, trap (Wine): Wine passes a window manager's iconify on to the window
+// (as SC_MINIMIZE) only for a window that has it. Without it the window manager
+// iconifies the X window behind the program's back, and it stays iconic for good.
+inline constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 inline constexpr DWORD kFormExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 inline constexpr wchar_t kFormClassName[] = L"VelmoraClock";
 
 class TWin32ClockWindow {
  public:
   // Registers the window class; the window itself comes with Create.
-  TWin32ClockWindow(TWin32Application& application, const TWin32Tray& tray,
-                    TErrorReporter& reporter);
+  TWin32ClockWindow(TWin32Application& application, TWin32Tray& tray, TErrorReporter& reporter);
   ~TWin32ClockWindow();
   TWin32ClockWindow(const TWin32ClockWindow&) = delete;
   TWin32ClockWindow& operator=(const TWin32ClockWindow&) = delete;
@@ -61,6 +65,7 @@ class TWin32ClockWindow {
  private:
   // Sizes the window so its client area is the design size at `dpi`, exactly.
   void FitClient(UINT dpi);
+  void OnTrayCallback(HWND hwnd, const TTrayCallback& callback);
   void Paint(HWND hwnd);
   // The shell composes the face and puts it on `dc`; it reports its own failures.
   void PaintTo(HDC dc) noexcept;
@@ -70,7 +75,8 @@ class TWin32ClockWindow {
   void RetryArm();
 
   TWin32Application& application_;
-  const TWin32Tray& tray_;
+  TWin32Tray& tray_;
+  TTrayNoticeReader tray_notices_;
   TErrorReporter& reporter_;
   std::unique_ptr<TWindowClass> class_;
   TMethodTarget<TWin32ClockWindow, &TWin32ClockWindow::WindowProc> target_{*this};

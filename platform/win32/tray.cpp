@@ -25,24 +25,43 @@ bool TWin32Tray::Notify(DWORD message) {
   return Shell_NotifyIconW(message, &TrayIconData) != FALSE;
 }
 
+void TWin32Tray::SetVersion() {
+  // Trap: the version is the icon's, not the program's: the shell forgets it when the
+  // icon goes, so it is asked for after every add.
+  TrayIconData.uVersion = NOTIFYICON_VERSION_4;
+  version4_ = Notify(NIM_SETVERSION);
+}
+
 bool TWin32Tray::Show(const std::string& tip) {
-  // The first version of the record (NOTIFYICONDATAW_V1_SIZE: a 64-character tip), and
-  // only its fields; the tip is converted from UTF-8 so it shows on any code page.
+  // The whole record: the version is asked for in a field the first version's record
+  // (NOTIFYICONDATAW_V1_SIZE) ends before. The tip is converted from UTF-8 so it shows
+  // on any code page.
   TrayIconData = NOTIFYICONDATAW{};
-  TrayIconData.cbSize = NOTIFYICONDATAW_V1_SIZE;
+  TrayIconData.cbSize = sizeof TrayIconData;
   TrayIconData.hWnd = owner_;
   TrayIconData.uID = TrayIconId;
-  TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  // Trap: an icon of version 4 shows its tip only when asked to (NIF_SHOWTIP); the
+  // shell leaves the tip to the program's own pop-up otherwise.
+  TrayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_SHOWTIP;
   TrayIconData.uCallbackMessage = kTrayCallbackMessage;
   TrayIconData.hIcon = icon_;
   std::wstring wide = Utf8ToWide(TrayTipText(tip));
   wide.resize(std::min<std::size_t>(wide.size(), TrayTipBytes - 1));
   std::copy(wide.begin(), wide.end(), TrayIconData.szTip);
-  if (Notify(NIM_ADD)) return true;
   // Trap: the shell refuses to add an icon it already has, and "TaskbarCreated" also
   // comes when the display scale changes or a remote session connects, with every
   // icon still in place. A modify succeeds only for an icon that is there.
-  return Notify(NIM_MODIFY);
+  if (!Notify(NIM_ADD) && !Notify(NIM_MODIFY)) {
+    version4_ = false;
+    return false;
+  }
+  SetVersion();
+  return true;
+}
+
+void TWin32Tray::PostNotice(std::uint32_t event) const {
+  const auto [w, l] = EncodeTrayCallback(version4_, {event, TrayIconId, {}});
+  PostMessageW(owner_, kTrayCallbackMessage, static_cast<WPARAM>(w), static_cast<LPARAM>(l));
 }
 
 void TWin32Tray::Remove() {
@@ -50,6 +69,7 @@ void TWin32Tray::Remove() {
 }
 
 TPoint TWin32Tray::CursorPos() const {
+  if (menu_anchor_) return *menu_anchor_;
   POINT p{};
   GetCursorPos(&p);
   return {p.x, p.y};
@@ -134,7 +154,7 @@ void TWin32Tray::PopupMenu(const std::vector<std::string>& captions, TPoint at) 
   // next time the menu opens from the tray it may close at once.
   PostMessageW(owner, WM_NULL, 0, 0);
   // The notification the menu's loop kept from the shell, handled as the shell's own.
-  if (double_clicked) PostMessageW(owner, kTrayCallbackMessage, TrayIconId, TrayLButtonDblClk);
+  if (double_clicked) PostNotice(TrayLButtonDblClk);
 }
 
 std::optional<int> TWin32Tray::MenuItem(WPARAM wParam, LPARAM lParam) const {

@@ -4,6 +4,7 @@
 
 #include "platform/win32/windows_api.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,11 @@ class TWin32Tray {
   // Adds the icon with `tip`, or finds it there: true when the shell has it afterwards.
   bool Show(const std::string& tip);
   void Remove();
+  // Where the menu opens: the pointer, or the icon while a keyboard request is
+  // handled (SetMenuAnchor).
   TPoint CursorPos() const;
+  // The icon's place the shell reported with a keyboard request, until reset.
+  void SetMenuAnchor(std::optional<TPoint> at) { menu_anchor_ = at; }
   // The menu's commands go to the owner as WM_COMMAND.
   void PopupMenu(const std::vector<std::string>& captions, TPoint at);
 
@@ -35,15 +40,26 @@ class TWin32Tray {
   bool IsTaskbarCreated(UINT msg) const { return taskbar_created_ != 0 && msg == taskbar_created_; }
   // The item index a WM_COMMAND names, when it comes from the last popup menu.
   std::optional<int> MenuItem(WPARAM wParam, LPARAM lParam) const;
+  // The icon's callback taken apart, in the encoding the shell agreed to use.
+  TTrayCallback Decode(WPARAM wParam, LPARAM lParam) const {
+    return DecodeTrayCallback(version4_, wParam, lParam);
+  }
 
  private:
   bool Notify(DWORD message);
+  // Asks the shell for version 4's callbacks; the icon keeps the first version's
+  // when it refuses.
+  void SetVersion();
+  // Posts the owner `event` as the shell would.
+  void PostNotice(std::uint32_t event) const;
 
   UINT taskbar_created_ = 0;
   int menu_items_ = 0;
   HWND owner_ = nullptr;
   HICON icon_ = nullptr;
-  // The record the shell knows the icon by: the first version's fields only.
+  bool version4_ = false;
+  std::optional<TPoint> menu_anchor_;
+  // The record the shell knows the icon by.
   NOTIFYICONDATAW TrayIconData{};
 };
 

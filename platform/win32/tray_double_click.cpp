@@ -68,6 +68,10 @@ LRESULT CALLBACK TTrayDoubleClick::MenuFilter(int code, WPARAM wParam, LPARAM lP
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
+bool TTrayDoubleClick::MenuUp() {
+  return g_watched != nullptr;
+}
+
 bool TTrayDoubleClick::TakeTrayCallback(UINT mouseCode, HWND owner) {
   if (g_watched == nullptr) return false;
   if (mouseCode == WM_LBUTTONDBLCLK) {

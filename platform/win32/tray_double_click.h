@@ -31,6 +31,8 @@ class TTrayDoubleClick {
   // taken here: the menu is closed, and the shell must not open another on top.
   // `owner` is the window the menu belongs to.
   static bool TakeTrayCallback(UINT mouseCode, HWND owner);
+  // A menu opened from the icon is up on this thread.
+  static bool MenuUp();
 
  private:
   static LRESULT CALLBACK MenuFilter(int code, WPARAM wParam, LPARAM lParam);

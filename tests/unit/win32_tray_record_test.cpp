@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/tray_record.h"
 
@@ -29,26 +30,81 @@ TEST(TrayTip, TitleIsCutAtACharacterBoundary) {
   }
 }
 
-TEST(TrayNotice, LeftPressAndLeftDoubleClickOnlyMeanSomething) {
+TEST(TrayCallback, Version4HoldsEventIdAndAnchorInTheWords) {
   const struct {
-    std::uint32_t code;
-    std::optional<TTrayNotice> notice;
+    std::uint64_t wParam;
+    std::int64_t lParam;
+    TTrayCallback callback;
   } kCases[] = {
-      {0x201, TTrayNotice::Click},        // left button down
-      {0x203, TTrayNotice::DoubleClick},  // left double click
-      {0x200, std::nullopt},              // mouse move
-      {0x202, std::nullopt},              // left button up
-      {0x204, std::nullopt},              // right button down
-      {0x205, std::nullopt},              // right button up
-      {0x206, std::nullopt},              // right double click
-      {0x207, std::nullopt},              // middle button down
-      {0x208, std::nullopt},              // middle button up
-      {0x209, std::nullopt},              // middle double click
-      {0x400, std::nullopt},              // balloon and version-4 codes
+      {0x01F40320, 0x00640201, {0x201, 100, TPoint{800, 500}}},
+      {0x00000000, 0x00640401, {0x401, 100, TPoint{0, 0}}},
+      // A monitor left of and above the primary one: signed words.
+      {0xFFF6FF38, 0x0064007B, {0x7B, 100, TPoint{-200, -10}}},
+      // Bits above the words (a 64-bit WPARAM, a sign-extended LPARAM) mean nothing.
+      {0xFFFFFFFF00050006,
+       static_cast<std::int64_t>(0xFFFFFFFF80000400),
+       {0x400, 0x8000, TPoint{6, 5}}},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.code);
-    EXPECT_EQ(TrayNoticeOf(c.code), c.notice);
+    SCOPED_TRACE(c.lParam);
+    EXPECT_EQ(DecodeTrayCallback(true, c.wParam, c.lParam), c.callback);
+  }
+  // The first version: the id in wParam, the whole event in lParam, no anchor.
+  EXPECT_EQ(DecodeTrayCallback(false, 100, 0x203), (TTrayCallback{0x203, 100, std::nullopt}));
+}
+
+TEST(TrayCallback, EncodingDecodesToWhatWasEncoded) {
+  for (const bool version4 : {false, true}) {
+    for (const TTrayCallback c :
+         {TTrayCallback{0x203, 100, TPoint{0, 0}}, TTrayCallback{0x401, 100, TPoint{-1, 32767}}}) {
+      const auto [w, l] = EncodeTrayCallback(version4, c);
+      TTrayCallback want = c;
+      if (!version4) want.Anchor.reset();
+      EXPECT_EQ(DecodeTrayCallback(version4, w, l), want) << version4;
+    }
+  }
+}
+
+// Each row: the events the shell sends for one thing the user does, one after the
+// other, and what the clock makes of them.
+TEST(TrayNotice, MouseAsBeforeKeyboardOpensTheMenu) {
+  using N = std::optional<TTrayNotice>;
+  constexpr N kNone = std::nullopt;
+  constexpr N kClick = TTrayNotice::Click;
+  constexpr N kDouble = TTrayNotice::DoubleClick;
+  constexpr N kKey = TTrayNotice::KeyMenu;
+  const struct {
+    const char* what;
+    std::vector<std::uint32_t> events;
+    std::vector<N> notices;
+  } kCases[] = {
+      {"left click", {0x201, 0x202, 0x400}, {kClick, kNone, kNone}},
+      {"left click, a move before the select",
+       {0x201, 0x202, 0x200, 0x400},
+       {kClick, kNone, kNone, kNone}},
+      {"double click",
+       {0x201, 0x202, 0x400, 0x203, 0x202, 0x400},
+       {kClick, kNone, kNone, kDouble, kNone, kNone}},
+      {"right click", {0x204, 0x205, 0x7B}, {kNone, kNone, kNone}},
+      {"middle click and right double click",
+       {0x207, 0x208, 0x209, 0x206},
+       {kNone, kNone, kNone, kNone}},
+      {"Enter", {0x401}, {kKey}},
+      {"Enter as two selects", {0x401, 0x401}, {kKey, kKey}},
+      {"Space after a left click", {0x201, 0x202, 0x400, 0x401}, {kClick, kNone, kNone, kKey}},
+      {"select with no click before it", {0x400}, {kKey}},
+      {"Shift+F10 or the menu key", {0x7B}, {kKey}},
+      {"Shift+F10 after a right click", {0x204, 0x205, 0x7B, 0x7B}, {kNone, kNone, kNone, kKey}},
+      {"hover, balloon and pop-up codes",
+       {0x200, 0x402, 0x405, 0x406, 0x407},
+       {kNone, kNone, kNone, kNone, kNone}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TTrayNoticeReader reader;
+    std::vector<N> got;
+    for (const std::uint32_t e : c.events) got.push_back(reader.Read(e));
+    EXPECT_EQ(got, c.notices);
   }
 }
 

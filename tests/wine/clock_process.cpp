@@ -11,8 +11,9 @@ bool TrayIconPresent(HWND owner) {
   return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
 }
 
-void PostTray(HWND clock, UINT mouse_code) {
-  PostMessageW(clock, kTrayCallback, kTrayIconId, static_cast<LPARAM>(mouse_code));
+void PostTray(HWND clock, UINT event, POINT anchor) {
+  PostMessageW(clock, kTrayCallback, MAKEWPARAM(anchor.x, anchor.y),
+               MAKELPARAM(event, kTrayIconId));
 }
 
 void PostKey(HWND w, UINT vk) {

@@ -101,7 +101,10 @@ class ClockProcess {
 // changes nothing and succeeds only for an icon that exists.
 bool TrayIconPresent(HWND owner);
 
-void PostTray(HWND clock, UINT mouse_code);
+// Posts the icon's callback `event` as the shell sends it to an icon of version 4,
+// which the clock asks for: the event and the icon's id in lParam, the anchor (the
+// pointer's place for the mouse, the icon's for the keyboard) in wParam.
+void PostTray(HWND clock, UINT event, POINT anchor = {0, 0});
 
 // Returns once the thread of `w` has taken a message sent now, true then: whatever it
 // was doing (a handler that may open a box) has reached a message loop, its own or a

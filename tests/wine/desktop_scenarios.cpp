@@ -80,7 +80,272 @@ RECT PrimaryWorkArea() {
   return info.rcWork;
 }
 
+RECT MenuRect(HWND menu) {
+  RECT r{};
+  GetWindowRect(menu, &r);
+  return r;
+}
+
+// Whether the X window of `clock` is on the screen in the window manager's normal
+// state: mapped, not iconic (WM_STATE) and not hidden (_NET_WM_STATE).
+bool NormalOnScreen(HWND clock, std::string& why) {
+  const auto id = XWindowOf(clock);
+  if (!id) {
+    why = "no X window";
+    return false;
+  }
+  const auto props = XProperties(*id, "WM_STATE _NET_WM_STATE");
+  if (!props) {
+    why = "xprop failed";
+    return false;
+  }
+  why = *props;
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  return props->find("window state: Normal") != std::string::npos &&
+         props->find("_NET_WM_STATE_HIDDEN") == std::string::npos;
+}
+
 }  // namespace
+
+// The keyboard on the icon, as the shell reports it to an icon of version 4 (Wine's
+// tray has no keyboard, so the notices are posted as the shell sends them): Enter or
+// Space, and Shift+F10 or the menu key, open the menu at the icon. The mouse's own
+// notices of version 4 add nothing: a left click opens one menu, a right click none.
+int TrayKeys(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the tray keyboard test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  // Somewhere the pointer is not: the menu must open at the icon the shell names.
+  const POINT icon{300, 400};
+  Xdotool("mousemove 900 100");
+  const struct {
+    const char* what;
+    UINT event;
+  } keys[] = {{"Enter or Space (NIN_KEYSELECT)", NIN_KEYSELECT},
+              {"Enter (NIN_SELECT with no click)", NIN_SELECT},
+              {"Shift+F10 or the menu key (WM_CONTEXTMENU)", WM_CONTEXTMENU}};
+  for (const auto& k : keys) {
+    g_prefix = std::string("tray keyboard: ") + k.what + ": ";
+    WaitFocusSettled();
+    PostTray(clock, k.event, icon);
+    HWND menu = nullptr;
+    if (!Check("opens the menu", WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }),
+               "no menu")) {
+      continue;
+    }
+    const RECT r = MenuRect(menu);
+    // Left-aligned at the point, unless the screen's edge pushed it.
+    Check("the menu opens at the icon", r.left == icon.x && r.top == icon.y,
+          "menu at " + RectText(r));
+    Check("Escape closes it", CloseMenuWithEscape(pid, menu));
+  }
+
+  g_prefix = "tray keyboard: ";
+  // Enter sends its select twice on some shells: the second, while the menu is up,
+  // must not open another over it, nor close it.
+  WaitFocusSettled();
+  PostTray(clock, NIN_KEYSELECT, icon);
+  PostTray(clock, NIN_KEYSELECT, icon);
+  HWND menu = nullptr;
+  WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; });
+  RoundTrip(clock);
+  Check("a second select while the menu is up leaves that one menu",
+        menu != nullptr && FindMenuWindow(pid) == menu && MenuRect(menu).left == icon.x,
+        menu ? "menu " + WindowList({FindMenuWindow(pid)}) : std::string("no menu"));
+  if (menu) ChooseMenuItem(pid, menu, 3);  // Show: the clock is shown already
+  WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+
+  // A left click as version 4 reports it: the press opens the menu at the pointer;
+  // the release's select that follows opens no second one once this one closes.
+  WaitFocusSettled();
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  PostTray(clock, WM_LBUTTONDOWN, pointer);
+  PostTray(clock, WM_LBUTTONUP, pointer);
+  PostTray(clock, NIN_SELECT, pointer);
+  menu = nullptr;
+  WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; });
+  if (Check("a left click opens the menu at the pointer",
+            menu != nullptr && MenuRect(menu).left == pointer.x && MenuRect(menu).top == pointer.y,
+            menu ? "menu at " + RectText(MenuRect(menu)) : std::string("no menu"))) {
+    CloseMenuWithEscape(pid, menu);
+    RoundTrip(clock);
+    Check("the click's select opens no second menu", FindMenuWindow(pid) == nullptr,
+          "a menu opened");
+    if (HWND again = FindMenuWindow(pid)) CloseMenuWithEscape(pid, again);
+  }
+
+  // A right click with its context-menu request, then a double click queued behind
+  // it: once the clock is back, the right click has been handled, and it opened
+  // nothing.
+  if (Check("hidden into the tray", HideToTray(clock))) {
+    PostTray(clock, WM_RBUTTONDOWN, pointer);
+    PostTray(clock, WM_RBUTTONUP, pointer);
+    PostTray(clock, WM_CONTEXTMENU, pointer);
+    PostTray(clock, WM_LBUTTONDBLCLK, pointer);
+    const bool back = WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
+    Check("a right click opens nothing, a double click shows the clock",
+          back && FindMenuWindow(pid) == nullptr,
+          back ? std::string("a menu opened") : std::string("the clock stays hidden"));
+    if (HWND left = FindMenuWindow(pid)) CloseMenuWithEscape(pid, left);
+  }
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
+// Minimised by the system rather than by the program: by another program's
+// ShowWindow, and under a window manager by the window manager itself (an iconify
+// request, as its keys or its menu make). Each hides the clock into the tray; the
+// real tray's double click and Show bring it back in its normal state, with no other
+// window of the clock's on the screen.
+int Iconify(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the iconify test");
+  if (!s) return 1;
+  const DWORD pid = clock_proc.Pid();
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  const std::optional<POINT> icon = TrayIconPoint();
+  if (!Check("the Wine System Tray shows", icon.has_value(), "no tray window")) return 1;
+  const auto clock_x = XWindowOf(clock);
+  if (!Check("the clock has an X window", clock_x.has_value())) return 1;
+  const RECT before = RectOf(clock);
+  DWORD last_press = GetTickCount() - GetDoubleClickTime() - 200;
+
+  auto back_normal = [&](const char* how) {
+    std::string why;
+    const bool shown = Pumped([&] { return IsWindowVisible(clock) != 0 && !IsIconic(clock); });
+    Check(std::string(how) + " shows the clock, not minimised", shown,
+          IsIconic(clock) ? "minimised" : "hidden");
+    Check(std::string(how) + ": the window manager shows it in its normal state",
+          shown && WaitFor([&] { return NormalOnScreen(clock, why); }, 5000), why);
+    Check(std::string(how) + ": at the same place", Same(RectOf(clock), before),
+          RectText(RectOf(clock)) + ", was " + RectText(before));
+    const auto named = VisibleXWindowsNamed("Velmora");
+    Check(std::string(how) + ": the clock is the only window of that name on the screen",
+          named && named->size() == 1 && named->front() == *clock_x,
+          named ? Fmt("%zu such windows", named->size()) : std::string("xdotool failed"));
+  };
+  auto hidden_to_tray = [&](const char* how) {
+    return Check(std::string(how) + " hides the clock into the tray",
+                 Pumped([&] { return TopLevelWindows(pid, true).empty(); }, 10000),
+                 "still visible: " + WindowList(TopLevelWindows(pid, true))) &&
+           Check(std::string(how) + ": the icon stays", TrayIconPresent(clock));
+  };
+
+  g_prefix = "iconify: another program's minimise: ";
+  ShowWindow(clock, SW_MINIMIZE);
+  if (hidden_to_tray("ShowWindow(SW_MINIMIZE)")) {
+    PostTray(clock, WM_LBUTTONDBLCLK);
+    back_normal("the double click");
+  }
+
+  for (int round = 1; round <= 2; ++round) {
+    g_prefix = Fmt("iconify: the window manager's, round %d: ", round);
+    const std::string err = Xdotool(Fmt("windowminimize %lu", *clock_x));
+    if (!Check("xdotool asks the window manager to iconify the clock", err.empty(), err)) break;
+    if (!hidden_to_tray("the window manager's iconify")) break;
+    if (round == 1) {
+      WaitOutDoubleClick(last_press);
+      const std::string click = Click(*icon, "--repeat 2 --delay 80 ");
+      last_press = GetTickCount();
+      Check("xdotool double-clicks the icon", click.empty(), click);
+      back_normal("a real double click on the icon");
+      const bool gone = NoMenuAfter(pid, clock);
+      if (!Check("the double click leaves no menu open", gone)) {
+        CloseMenuWithEscape(pid, FindMenuWindow(pid));
+      }
+    } else {
+      WaitOutDoubleClick(last_press);
+      Click(*icon);
+      last_press = GetTickCount();
+      HWND menu = nullptr;
+      if (!Check("a real click opens the menu",
+                 WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 5000),
+                 "no menu")) {
+        break;
+      }
+      ChooseMenuItemUntil(pid, menu, 3, [&] { return IsWindowVisible(clock) != 0; });
+      back_normal("Show");
+    }
+  }
+  g_prefix = "iconify: ";
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
+
+// A press and release with no gap on the face (xdotool click 1) is a click: the clock
+// does not follow the pointer afterwards. A real drag still moves it by the pointer's
+// way.
+int QuickFaceClick(const std::wstring& exe, const std::wstring& dir) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the quick-click test");
+  if (!s) return 1;
+  HWND clock = s->clock;
+  WaitFor([&] { return TrayIconPresent(clock); });
+  POINT centre{kClientW / 2, kClientH / 2};
+  ClientToScreen(clock, &centre);
+  // The clock in front first, as after a start or any earlier click on it: only an
+  // active window's caption press starts a move.
+  SetForegroundWindow(clock);
+  Check("the clock is the foreground window",
+        WaitFor([&] { return GetForegroundWindow() == clock; }, 5000),
+        "foreground " + WindowList({GetForegroundWindow()}));
+  const auto clock_x = XWindowOf(clock);
+  if (!Check("the clock has an X window", clock_x.has_value())) return 1;
+  // Both the program's and the X server's idea of the place: a move the window
+  // manager makes shows on the X server first.
+  auto place = [&] {
+    const RECT r = RectOf(clock);
+    const auto x = XWindowPlace(*clock_x);
+    return x ? Fmt("(%ld,%ld) X (%ld,%ld)", r.left, r.top, x->x, x->y) : std::string("?");
+  };
+  for (int round = 1; round <= 3; ++round) {
+    g_prefix = Fmt("quick click on the face, round %d: ", round);
+    const std::string before = place();
+    const std::string err = Click(centre);
+    if (!Check("xdotool clicks the face", err.empty(), err)) continue;
+    RoundTrip(clock);
+    Xdotool(Fmt("mousemove %ld %ld", centre.x + 150, centre.y + 90));
+    Xdotool(Fmt("mousemove %ld %ld", centre.x + 170, centre.y + 110));
+    // A clock stuck to the pointer follows each move at once: the wait is for the
+    // fault to show, not for a condition to become true.
+    const bool followed = Pumped([&] { return place() != before; }, 2000);
+    Check("the clock does not follow the pointer after the click", !followed,
+          "moved from " + before + " to " + place());
+    if (followed) {
+      Xdotool(Fmt("mousemove %ld %ld click 1", centre.x, centre.y));  // ends the move
+      Pumped([&] { return place() != before; }, 2000);
+    }
+    Xdotool(Fmt("mousemove %ld %ld", centre.x, centre.y));
+  }
+  g_prefix = "quick click on the face: ";
+  const RECT before = RectOf(clock);
+  // As a hand drags: each step reaches the clock (or the window manager's move) before
+  // the next one is made.
+  std::string drag = Xdotool(Fmt("mousemove %ld %ld mousedown 1", centre.x, centre.y));
+  for (const POINT step : {POINT{5, 2}, POINT{20, 10}, POINT{40, 30}}) {
+    RoundTrip(clock);
+    drag += Xdotool(Fmt("mousemove %ld %ld", centre.x + step.x, centre.y + step.y));
+  }
+  RoundTrip(clock);
+  const std::string up = Xdotool("mouseup 1");
+  const RECT want{before.left + 40, before.top + 30, before.right + 40, before.bottom + 30};
+  Check("a real drag on the face moves the clock with the pointer",
+        drag.empty() && up.empty() && Pumped([&] { return Same(RectOf(clock), want); }, 5000),
+        drag + up + " at " + RectText(RectOf(clock)) + ", expected " + RectText(want));
+  PostMessageW(clock, WM_CLOSE, 0, 0);
+  const auto code = clock_proc.WaitExit();
+  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  return 0;
+}
 
 // A double click shows the clock and leaves no menu; a single press still opens the
 // menu at once.

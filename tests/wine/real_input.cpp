@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "tests/wine/driver_basics.h"
@@ -71,6 +72,52 @@ std::optional<unsigned long> XInputFocus() {
   const unsigned long id = std::strtoul(out.c_str(), &end, 10);
   if (end == out.c_str()) return std::nullopt;
   return id;
+}
+
+std::optional<unsigned long> XWindowOf(HWND w) {
+  // Wine keeps the X window of each top-level window in this property.
+  const auto id = reinterpret_cast<ULONG_PTR>(GetPropW(w, L"__wine_x11_whole_window"));
+  if (id == 0) return std::nullopt;
+  return static_cast<unsigned long>(id);
+}
+
+std::optional<std::string> XProperties(unsigned long id, const std::string& properties) {
+  std::string out;
+  if (!RunOnHost(Fmt("xprop -id %lu ", id) + properties, &out).empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<POINT> XWindowPlace(unsigned long id) {
+  std::string out;
+  if (!RunOnHost(Fmt("xwininfo -id %lu", id), &out).empty()) return std::nullopt;
+  const auto field = [&](const char* name) -> std::optional<long> {
+    const auto at = out.find(name);
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtol(out.c_str() + at + std::strlen(name), nullptr, 10);
+  };
+  const auto x = field("Absolute upper-left X:");
+  const auto y = field("Absolute upper-left Y:");
+  if (!x || !y) return std::nullopt;
+  return POINT{*x, *y};
+}
+
+std::optional<std::vector<unsigned long>> VisibleXWindowsNamed(const std::string& name) {
+  std::string out;
+  // xdotool exits 1 when it finds none: the output tells.
+  // Braced, so the output of the search, not of `true`, is what is kept.
+  if (!RunOnHost("{ xdotool search --onlyvisible --name '^" + name + "$'; true; }", &out).empty()) {
+    return std::nullopt;
+  }
+  std::vector<unsigned long> ids;
+  const char* p = out.c_str();
+  for (;;) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(p, &end, 10);
+    if (end == p) break;
+    ids.push_back(id);
+    p = end;
+  }
+  return ids;
 }
 
 std::optional<POINT> TrayIconPoint() {

@@ -20,6 +20,10 @@
 //   velmora_driver modaltray <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver dblclick  <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver altf4     <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver quickclick <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver traykeys  <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver iconify   <velmora.exe> <dir with aquarius.bmp>  (under a window
+//                            manager)
 //   velmora_driver screenshrink <velmora.exe> <dir with aquarius.bmp>  (in a Wine virtual
 //                            desktop)
 //   velmora_driver fullscreen <velmora.exe> <dir with aquarius.bmp>
@@ -90,10 +94,12 @@ void CheckWindowShape(DWORD pid, HWND clock) {
   const LONG style = GetWindowLongW(clock, GWL_STYLE);
   const LONG exstyle = GetWindowLongW(clock, GWL_EXSTYLE);
   Check("topmost", (exstyle & WS_EX_TOPMOST) != 0, Fmt("exstyle %08lX", exstyle));
-  Check("tool window with caption, system menu and fixed frame",
+  // The minimise box draws nothing on a tool window; it lets the system's minimise
+  // (and under Wine a window manager's iconify) reach the clock.
+  Check("tool window with caption, system menu, minimise box and fixed frame",
         (exstyle & WS_EX_TOOLWINDOW) && (style & WS_CAPTION) == WS_CAPTION &&
-            (style & WS_SYSMENU) && !(style & WS_THICKFRAME) &&
-            !(style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)),
+            (style & WS_SYSMENU) && (style & WS_MINIMIZEBOX) && !(style & WS_THICKFRAME) &&
+            !(style & WS_MAXIMIZEBOX),
         Fmt("style %08lX exstyle %08lX", style, exstyle));
 
   HWND owner = GetWindow(clock, GW_OWNER);
@@ -1229,8 +1235,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver "
                "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
-               "dialogs|preview|smallscreen|modaltray|dblclick|altf4|screenshrink|fullscreen|"
-               "menuafterbox|scale ...\n");
+               "dialogs|preview|smallscreen|modaltray|dblclick|altf4|quickclick|traykeys|"
+               "screenshrink|fullscreen|menuafterbox|iconify|scale ...\n");
   return 100;
 }
 
@@ -1296,6 +1302,12 @@ int main(int argc, char** argv) {
   } else if (mode == "fullscreen" && argc == 4) {
     g_prefix = "full screen: ";
     FullScreen(arg(2), arg(3));
+  } else if (mode == "traykeys" && argc == 4) {
+    TrayKeys(arg(2), arg(3));
+  } else if (mode == "iconify" && argc == 4) {
+    Iconify(arg(2), arg(3));
+  } else if (mode == "quickclick" && argc == 4) {
+    QuickFaceClick(arg(2), arg(3));
   } else if (mode == "menuafterbox" && argc == 5) {
     MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
   } else if (mode == "compare" && argc >= 5) {
