@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/qt/menu_property.h"
@@ -188,6 +190,24 @@ void TQtTray::LookForTray() {
   route_.Deliver([](TFormEvents& events) { events.OnTrayAppeared(); });
 }
 
+void TQtTray::TellNoTray() {
+  // Said once: the clock looks again every few seconds and would repeat it.
+  if (std::exchange(told_no_tray_, true)) return;
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  QByteArray why;
+  if (!bus.isConnected()) {
+    // A bare X session or ssh -X: no bus, and none that could be started.
+    why = "no D-Bus session bus (" + bus.lastError().message().toLocal8Bit() +
+          ") and no XEmbed tray on this display";
+  } else {
+    why = "no status-notifier host on the session bus and no XEmbed tray on this display";
+  }
+  std::fprintf(stderr,
+               "velmora: no tray icon: %s; the clock stays on screen, its menu is on a right "
+               "click on the face\n",
+               why.constData());
+}
+
 void TQtTray::Remove() {
   poll_->stop();
   present_ = false;
@@ -202,6 +222,7 @@ bool TQtTray::Show(const std::string& tip) {
     // No tray to show the icon in (yet): the shell keeps the clock on screen, and the
     // poll tells it when a tray turns up.
     present_ = false;
+    TellNoTray();
     if (!stopped_) poll_->start();
     return false;
   }

@@ -69,6 +69,7 @@ class TQtTray {
   void Watch();
   void Gone();
   void LookForTray();
+  void TellNoTray();
 
   TEventRoute& route_;
   const QIcon& icon_;
@@ -94,6 +95,7 @@ class TQtTray {
   bool popup_pending_ = false;  // a first press's menu is queued, not yet open
   std::string tip_;
   bool stopped_ = false;
+  bool told_no_tray_ = false;  // the line on standard error that says why is out
 };
 
 }  // namespace velmora::qt
