@@ -1209,6 +1209,113 @@ def group_notray(a):
     return run.finish()
 
 
+def group_hostgone(a):
+    """A host that leaves the bus while the watcher keeps saying one is registered, as
+    kded does once plasmashell is killed: the hidden clock comes back, and a host that
+    comes again gets the icon."""
+    run = Run(a)
+    r = run.r
+    host = "org.kde.StatusNotifierHost-4242"
+    try:
+        run.panel.own_name(host)
+        clock = run.start_clock(run.folder("hostgone", a.picture))
+        wid = run.clock_window(clock)
+        item = run.panel.wait_item()
+        r.check("the clock's item registers with the watcher", item is not None, "none in 15 s")
+        if not wid or not item:
+            return run.finish()
+        d.xdotool("windowminimize", wid)
+        r.check("minimising hides the clock in the tray", d.wait_for(lambda: not d.viewable(wid), 5),
+                "still viewable")
+        run.panel.release_name(host)
+        r.check("the host gone, the hidden clock shows itself (the watcher still says a host)",
+                d.wait_for(lambda: d.viewable(wid), 10), "still hidden 10 s after the host left")
+        # With no host the face is the way to the menu, and minimising keeps the clock.
+        d.xdotool("windowminimize", wid)
+        d.wait_for(lambda: not d.viewable(wid), 3)
+        r.check("with the host gone, minimising leaves the clock on screen",
+                d.wait_for(lambda: d.viewable(wid), 10), "hidden with no host to bring it back")
+        registered = len(run.panel.items) + len(run.panel.gone)
+        run.panel.own_name(host)
+        r.check("a host back on the bus gets the icon again",
+                d.wait_for(lambda: len(run.panel.items) + len(run.panel.gone) > registered
+                           or item in run.panel.items, 15),
+                f"items {run.panel.items}, gone {run.panel.gone}")
+        d.xdotool("windowminimize", wid)
+        r.check("with the host back, minimising hides the clock again",
+                d.wait_for(lambda: not d.viewable(wid), 5), "still viewable")
+        run.panel.activate(run.panel.items[0] if run.panel.items else item, 10, 10)
+        run.panel.activate(run.panel.items[0] if run.panel.items else item, 10, 10)
+        r.check("a double activation shows it", d.wait_for(lambda: d.viewable(wid), 10),
+                "still hidden")
+    except Exception as e:  # noqa: BLE001
+        r.check("host-gone scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def no_bus_env(work):
+    """The environment of a bare X session or ssh -X: no session bus address, a
+    runtime folder without a bus socket in it."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = runtime
+    return env
+
+
+def group_nobus(a):
+    """No session bus at all and no bus to start (dbus-launch made absent in a mount
+    namespace of the clock's own), no XEmbed tray: the clock shows, ticks, stays
+    reachable, and says on standard error why it has no icon."""
+    if os.geteuid() != 0:
+        print("FAIL nobus: needs root to take dbus-launch away from the clock "
+              "(a private mount namespace); run the tests as root to have it")
+        return 1
+    run = Run(a, watcher=False)
+    r = run.r
+    try:
+        folder = run.folder("nobus", a.picture)
+        wrapper = os.path.join(folder, "no-dbus-launch")
+        with open(wrapper, "w") as f:
+            # libdbus starts a bus through this path when no address is given.
+            f.write("#!/bin/sh\nexec unshare --mount --propagation private sh -c "
+                    "'mount --bind /bin/false /usr/bin/dbus-launch && exec \"$0\"' "
+                    f"{shlex.quote(a.exe)}\n")
+        os.chmod(wrapper, 0o755)
+        log = os.path.join(a.out, "nobus-clock.log")
+        clock = d.Clock(wrapper, folder, log, no_bus_env(folder))
+        run.clocks.append(clock)
+        wid = run.clock_window(clock, "with no bus the clock shows, 123 x 117")
+        if not wid:
+            return run.finish()
+        x, y, _, _ = d.geometry(wid)
+        shot, _ = d.capture_fresh_face(x, y, timeout=10)
+        r.check("with no bus the face ticks", shot is not None, "no change within 10 s")
+        said = d.wait_for(lambda: [line for line in open(log, errors="replace")
+                                   if "no tray icon" in line], 10) or []
+        r.check("one line on standard error says why there is no tray icon",
+                len(said) == 1 and "no D-Bus session bus" in said[0], f"{said}")
+        d.xdotool("windowminimize", wid)
+        d.wait_for(lambda: not d.viewable(wid), 3)
+        r.check("with no bus, minimising leaves the clock on screen",
+                d.wait_for(lambda: d.viewable(wid), 10), "hidden with no icon to bring it back")
+        before = clock.windows()
+        d.click(x + 61, y + 40, button=3)
+        popup = run.new_popup(clock, before)
+        r.check("a right press on the face opens the menu", popup is not None, "no new window")
+        if popup:
+            # No accessibility bus either: the menu is read from its place, the Exit
+            # item last of five.
+            px, py, pw, ph = d.geometry(popup)
+            d.click(px + pw // 2, py + ph - ph // 10)
+            r.check("its last item (Exit) ends the clock with status 0",
+                    clock.wait_exit(15) == 0, "still running or another status")
+    except Exception as e:  # noqa: BLE001
+        r.check("no-bus scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
 def group_latetray(a):
     """A tray that turns up after the clock gets its icon, whose menu then works."""
     run = Run(a, watcher=False)
@@ -1559,6 +1666,8 @@ GROUPS = {
     "bigfolder": group_bigfolder,
     "xembed": group_xembed,
     "notray": group_notray,
+    "nobus": group_nobus,
+    "hostgone": group_hostgone,
     "latetray": group_latetray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
