@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 
 class QFileDialog;
+class QTreeView;
 
 namespace velmora::qt {
 
@@ -34,5 +35,9 @@ class TCheapListing {
  private:
   TCheapFileIcons icons_;
 };
+
+// Makes the detail view's size and date columns wide enough for their texts, which
+// Qt's first widths cut ("42....KiB").
+void WidenDetailColumns(QTreeView& view);
 
 }  // namespace velmora::qt
