@@ -829,6 +829,12 @@ def group_dialogs(a):
         want = (os.path.realpath(files), "picture.bmp", FILTERS[1])
         r.check("the picture dialog reopens with the folder, file name and filter chosen",
                 shown == want, f"shows {shown}, want {want}")
+        r.check("reopened, the preview shows the file shown selected",
+                d.wait_for(lambda: preview(run)[1] == "8 x 8", 5, step=0.3),
+                f"size line {preview(run)[1]!r}")
+        if dialog:
+            dx, dy, dw, dh = d.geometry(dialog)
+            d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(a.out, "picture-dialog.ppm"))
         click_file(run, "picture.bmp")
         d.wait_for(lambda: preview(run)[1] == "8 x 8", 5, step=0.3)
         label, size = preview(run)
@@ -836,6 +842,23 @@ def group_dialogs(a):
         same = inside.px.count(PICTURE_COLOUR) if inside else 0
         r.check("a selected bitmap shows in the preview, 8 x 8 pixels, with its size line",
                 size == "8 x 8" and same == 64, f"size line {size!r}, {same} pixels of it")
+        larger = showing_node(run, "push button", "Show larger")
+        view = None
+        if larger:
+            before_view = clock.windows()
+            d.click(*larger.centre())
+            view = run.new_popup(clock, before_view)
+        r.check("Show larger opens a view of the picture", view is not None,
+                "no button" if not larger else "no new window")
+        if view:
+            vx, vy, vw, vh = d.geometry(view)
+            shot = d.capture(vx, vy, vw, vh)
+            d.save_ppm(shot, os.path.join(a.out, "picture-larger.ppm"))
+            r.check("the view shows the picture itself, 8 x 8", (vw, vh) == (8, 8)
+                    and shot.px.count(PICTURE_COLOUR) == 64, f"{vw} x {vh}")
+            d.click(vx + vw // 2, vy + vh // 2)
+            r.check("a click closes the view", d.wait_for(lambda: not d.viewable(view), 5),
+                    "still open")
         if kind:
             pick_entry(run, kind, FILTERS[2])
         d.wait_for(lambda: click_file(run, "icon.ico"), 5, step=0.3)
