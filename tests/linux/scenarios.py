@@ -50,6 +50,10 @@ class Run:
     def start_clock(self, folder, env=None):
         env = dict(env or os.environ)
         env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
+        # Qt keeps what its file dialog last looked like (column widths among it) under
+        # XDG_CONFIG_HOME, for every Qt program of the user: the group's own folder, so
+        # no run or other program changes what a dialog shows first.
+        env.setdefault("XDG_CONFIG_HOME", os.path.join(self.args.work, self.args.group + "-config"))
         clock = d.Clock(self.args.exe, folder, os.path.join(self.args.out, "clock.log"), env)
         self.clocks.append(clock)
         return clock
