@@ -1,5 +1,6 @@
 #include "platform/qt/picture_dialog_cost.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDateTime>
@@ -12,6 +13,9 @@
 #include <QLocale>
 #include <QString>
 #include <QTreeView>
+#include <QVariant>
+
+#include <algorithm>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -74,11 +78,24 @@ void WidenDetailColumns(QTreeView& view) {
   // The margins and the sort arrow around a header's or a cell's text.
   const int pad = 3 * metrics.horizontalAdvance(u'M');
   const auto widen = [&](int column, const QString& widest) {
-    const int want = metrics.horizontalAdvance(widest) + pad;
+    const QString title = header->model() != nullptr
+                              ? header->model()->headerData(column, Qt::Horizontal).toString()
+                              : QString();
+    const int want =
+        std::max(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(title)) + pad;
     if (header->sectionSize(column) < want) header->resizeSection(column, want);
   };
   widen(1, size);
+  // The longest of the type names TCheapFileIcons gives the files the filters show.
+  widen(2, QStringLiteral("emf File"));
   widen(3, date);
+  // Trap: Qt's first width for the names is that of 26 w's, which pushes the date past
+  // the view's right edge at the dialog's own size. The names take what the other
+  // columns leave instead, which follows the view's width as the dialog is resized and
+  // measures no row. The last column must then not stretch too, or it would share that
+  // space and could end narrower than its text.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 TCheapListing::~TCheapListing() {

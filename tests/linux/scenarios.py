@@ -564,6 +564,26 @@ def drawn_in(label):
     return shot, sum(1 for p in shot.px if p != background)
 
 
+# The file list's columns, left to right, as its header names them.
+COLUMNS = ["Name", "Size", "Type", "Date Modified"]
+
+
+def columns_in_view(run):
+    """Whether every column of the file list's header lies inside the list, and why not:
+    a column past the list's right edge is cut or out of sight."""
+    files = showing_node(run, "tree", "Files")
+    if files is None:
+        return False, "no file list"
+    fx, _, fw, _ = files.extents
+    heads = {n.name: n.extents for n in run.panel.a11y_subtree(files)
+             if n.role == "column header"}
+    shown = [(name, heads[name][0], heads[name][0] + heads[name][2])
+             for name in COLUMNS if name in heads]
+    ok = (len(shown) == len(COLUMNS) and all(fx <= left < right <= fx + fw
+                                             for _, left, right in shown))
+    return ok, f"list from {fx} to {fx + fw}, columns {shown}"
+
+
 def file_dialog_fields(run, timeout=8):
     """The open file dialog's folder box, file name field and filter box."""
 
@@ -839,6 +859,8 @@ def group_dialogs(a):
         if dialog:
             dx, dy, dw, dh = d.geometry(dialog)
             d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(a.out, "picture-dialog.ppm"))
+        r.check("at the dialog's own size every column of the file list is in view",
+                *columns_in_view(run))
         click_file(run, "picture.bmp")
         d.wait_for(lambda: preview(run)[1] == "8 x 8", 5, step=0.3)
         label, size = preview(run)
@@ -1640,6 +1662,34 @@ def check_scaled_shape(r, wid, w, h, scale, what):
             f"{differing} of {len(pairs)} row pairs differ")
 
 
+def scaled_picture_dialog(run, clock, known, what, scale, tag):
+    """The picture dialog of a scaled clock, opened from its tray item with real clicks:
+    every column of its file list in view at the dialog's own size."""
+    r = run.r
+    item = d.wait_for(lambda: next((i for i in run.panel.items if i not in known), None), 15)
+    if not r.check(f"{what}: the clock has a tray item", item is not None, "none registered"):
+        return
+    before = clock.windows()
+    run.panel.activate(item, 1500, 300)
+    run.new_popup(clock, before)
+    # Trap: Qt's accessibility bridge states extents in logical pixels, not the screen's.
+    chosen = [n for n in run.menu_items() if n.name.replace("&", "") == BACK]
+    if chosen:
+        cx, cy = chosen[0].centre()
+        d.click(round(cx * scale), round(cy * scale))
+    dialog = wait_dialog(run, clock, before)
+    if not r.check(f"{what}: the picture command opens a dialog", dialog is not None,
+                   "no new window"):
+        return
+    file_dialog_fields(run)  # its fields on the screen
+    dx, dy, dw, dh = d.geometry(dialog)
+    d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(run.args.out, tag + "-picture-dialog.ppm"))
+    r.check(f"{what}: at the picture dialog's own size every column of the file list is in view",
+            *columns_in_view(run))
+    d.key("Escape")
+    d.wait_for(lambda: not d.viewable(dialog), 5)
+
+
 def group_scale(a):
     """The face at display scales: Xft.dpi (what desktops set) and QT_SCALE_FACTOR."""
     run = Run(a)
@@ -1648,12 +1698,14 @@ def group_scale(a):
     cases = [("Xft.dpi 144", 144, {}, 1.5), ("Xft.dpi 192", 192, {}, 2.0),
              ("QT_SCALE_FACTOR 2", 96, {"QT_SCALE_FACTOR": "2"}, 2.0),
              ("QT_SCALE_FACTOR 1.25", 96, {"QT_SCALE_FACTOR": "1.25"}, 1.25)]
+    known = set()  # the tray items of clocks before this one
     try:
         for what, dpi, extra, scale in cases:
             set_xft_dpi(dpi)
             env = dict(os.environ)
             env.update(extra)
             env.pop("QT_SCALE_FACTOR_ROUNDING_POLICY", None)  # Qt 6's own: pass-through
+            known.update(run.panel.items)
             clock = run.start_clock(good, env)
             w, h = device_extent(d.CLIENT_W, scale), device_extent(d.CLIENT_H, scale)
             wid = clock.window_of_size(w, h, timeout=15)
@@ -1676,6 +1728,8 @@ def group_scale(a):
                     ["--picture", os.path.join(good, "aquarius.bmp"), "--scale", str(scale)],
                     prefix, scale)
                 r.check(f"{what}: face on screen equals velmora-face --scale {scale}", ok, why)
+            if dpi == 192:
+                scaled_picture_dialog(run, clock, known, what, scale, tag)
             clock.end()
             clock.wait_exit(15)
     except Exception as e:  # noqa: BLE001 - a scenario that breaks is a failure, not a crash
