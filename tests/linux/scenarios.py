@@ -625,20 +625,40 @@ def bmp_file(width, height, bits, pixel):
     return (b"BM" + struct.pack("<IHHI", 0, 0, 0, 54) + info + row * height)
 
 
-def png_icon(side, claimed=0):
-    """An icon whose one entry claims `claimed` (0: 256) a side and holds an RGBA PNG of
-    `side` x `side` transparent pixels."""
+def png_image(side, rgba=b"\0\0\0\0"):
+    """An RGBA PNG of `side` x `side` pixels, each `rgba`."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
     pack = zlib.compressobj(9)
-    row = b"\0" * (1 + side * 4)
+    row = b"\0" + rgba * side
     data = b"".join(pack.compress(row) for _ in range(side)) + pack.flush()
     header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
-           + chunk(b"IEND", b""))
-    entry = struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(png), 22)
-    return struct.pack("<HHH", 0, 1, 1) + entry + png
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
+            + chunk(b"IEND", b""))
+
+
+def dib_image(side, bgra):
+    """An icon's 32-bit DIB of `side` x `side` pixels, each `bgra`, its mask all shown."""
+    info = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, 32, 0, 0, 0, 0, 0, 0)
+    mask_row = b"\0" * ((side + 31) // 32 * 4)
+    return info + bgra * (side * side) + mask_row * side
+
+
+def icon_file(images):
+    """An icon file of `images`, each (the side its entry claims, 0 for 256; its bytes)."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for claimed, data in images:
+        out += struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
+def png_icon(side, claimed=0):
+    """An icon whose one entry claims `claimed` (0: 256) a side and holds an RGBA PNG of
+    `side` x `side` transparent pixels."""
+    return icon_file([(claimed, png_image(side))])
 
 
 def reset_high_water(pid):
@@ -751,6 +771,10 @@ def group_dialogs(a):
         shutil.copy(os.path.join(a.fixtures, "picture.bmp"), picture)
         icon = os.path.join(files, "icon.ico")
         shutil.copy(os.path.join(a.fixtures, "icon.ico"), icon)
+        with open(os.path.join(files, "sizes.ico"), "wb") as f:
+            f.write(icon_file([(16, dib_image(16, b"\0\0\xff\xff")),
+                               (48, dib_image(48, b"\0\xff\0\xff")),
+                               (0, png_image(256, b"\0\0\xff\xff"))]))
         short = os.path.join(files, "short.bmp")
         with open(short, "wb") as f:
             f.write(b"BM\x10\x00\x00")
@@ -893,6 +917,15 @@ def group_dialogs(a):
         _, drawn = drawn_in(label) if label else (None, 0)
         r.check("a selected icon shows in the preview, unscaled, with its size line",
                 size == "16 x 16" and 0 < drawn <= 256, f"size line {size!r}, {drawn} pixels")
+        # An icon of 16, 48 and a PNG 256, each a colour of its own: the largest shows.
+        d.wait_for(lambda: click_file(run, "sizes.ico") and preview(run)[1] == "256 x 256", 5,
+                   step=0.3)
+        label, size = preview(run)
+        inside, _ = drawn_in(label) if label else (None, 0)
+        blue = inside.px.count(0x0000FF) if inside else 0
+        r.check("a multi-size icon previews its largest image, 256 x 256, scaled to the box",
+                size == "256 x 256" and inside and blue == len(inside.px),
+                f"size line {size!r}, {blue} of {len(inside.px) if inside else 0} pixels blue")
         d.key("Escape")
         if dialog:
             d.wait_for(lambda: not d.viewable(dialog), 5)
