@@ -105,6 +105,8 @@ bool TQtDialogs::ExecuteOpenPictureDialog(TOpenPictureDialogState& state) {
     grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
   }
   QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &TPreviewPanel::ShowFile);
+  // The file selected on opening gives no change to hear of: it is previewed now.
+  if (!state.FileName.empty()) preview->ShowFile(QString::fromStdString(state.FileName));
   // Room for the file list beside the preview, as far as the screen has room.
   dialog.resize(std::max(dialog.sizeHint().width(), kPictureDialogWidth),
                 std::max(dialog.sizeHint().height(), kPictureDialogHeight));

@@ -1,13 +1,21 @@
 #include "platform/qt/picture_dialog_cost.h"
 
+#include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QIcon>
 #include <QListView>
+#include <QLocale>
 #include <QString>
 #include <QTreeView>
+#include <QVariant>
+
+#include <algorithm>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -50,7 +58,44 @@ void TCheapListing::Apply(QFileDialog& dialog) {
     if (auto* list = qobject_cast<QListView*>(completer->popup())) list->setUniformItemSizes(true);
   }
   for (QListView* view : dialog.findChildren<QListView*>()) view->setUniformItemSizes(true);
-  for (QTreeView* view : dialog.findChildren<QTreeView*>()) view->setUniformRowHeights(true);
+  for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+    view->setUniformRowHeights(true);
+    WidenDetailColumns(*view);
+  }
+}
+
+void WidenDetailColumns(QTreeView& view) {
+  QHeaderView* header = view.header();
+  if (header == nullptr || header->count() < 4) return;
+  // Trap: sized to their contents, the columns would measure every row of a folder of
+  // many files; the widest text each can hold is measured once instead. Qt's model
+  // writes sizes such as "1023.99 KiB" and dates in the locale's short format.
+  const QFontMetrics metrics(view.font());
+  const QLocale locale;
+  const QString size = locale.formattedDataSize(1023 * 1024 + 1023, 2) + QStringLiteral("M");
+  const QString date =
+      locale.toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+  // The margins and the sort arrow around a header's or a cell's text.
+  const int pad = 3 * metrics.horizontalAdvance(u'M');
+  const auto widen = [&](int column, const QString& widest) {
+    const QString title = header->model() != nullptr
+                              ? header->model()->headerData(column, Qt::Horizontal).toString()
+                              : QString();
+    const int want =
+        std::max(metrics.horizontalAdvance(widest), metrics.horizontalAdvance(title)) + pad;
+    if (header->sectionSize(column) < want) header->resizeSection(column, want);
+  };
+  widen(1, size);
+  // The longest of the type names TCheapFileIcons gives the files the filters show.
+  widen(2, QStringLiteral("emf File"));
+  widen(3, date);
+  // Trap: Qt's first width for the names is that of 26 w's, which pushes the date past
+  // the view's right edge at the dialog's own size. The names take what the other
+  // columns leave instead, which follows the view's width as the dialog is resized and
+  // measures no row. The last column must then not stretch too, or it would share that
+  // space and could end narrower than its text.
+  header->setStretchLastSection(false);
+  header->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
 TCheapListing::~TCheapListing() {

@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 
 class QFileDialog;
+class QTreeView;
 
 namespace velmora::qt {
 
@@ -34,5 +35,10 @@ class TCheapListing {
  private:
   TCheapFileIcons icons_;
 };
+
+// Makes the detail view's size, type and date columns wide enough for their texts,
+// which Qt's first widths cut ("42....KiB"), and gives the names what is left of the
+// view's width, so that every column shows at the dialog's size.
+void WidenDetailColumns(QTreeView& view);
 
 }  // namespace velmora::qt

@@ -2,10 +2,15 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QDialog>
 #include <QFile>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,7 +42,7 @@ struct TPreview {
   std::int64_t Height = 0;
 };
 
-TPreview ReadBitmap(TReadableFile& file, std::span<const std::uint8_t> head) {
+TPreview ReadBitmap(TReadableFile& file, std::span<const std::uint8_t> head, QSize fit) {
   const auto size = BitmapHeaderSize(head);
   if (!size) return {};
   // The same bound as the Windows preview: each selection decodes on the thread that
@@ -46,7 +51,7 @@ TPreview ReadBitmap(TReadableFile& file, std::span<const std::uint8_t> head) {
   // The clock's own reader, so the preview shows what choosing the file gives, but
   // reduced on the way: only what the box needs is ever held.
   TBitmap bitmap;
-  LoadBmp(file, bitmap, BmpLimits{.fitWidth = kPreviewDecodeSide, .fitHeight = kPreviewDecodeSide});
+  LoadBmp(file, bitmap, BmpLimits{.fitWidth = fit.width(), .fitHeight = fit.height()});
   return {ToQImage(bitmap), size->Width, size->Height};
 }
 
@@ -87,7 +92,8 @@ TPreview ReadIcon(TReadableFile& file) {
   return {image, icon.Width, icon.Height};
 }
 
-TPreview ReadPreview(const QString& path) {
+// `fit`: the most pixels a side a bitmap is decoded to (reduced on the way).
+TPreview ReadPreview(const QString& path, QSize fit) {
   try {
     // Opened as the loader opens a file: without waiting on a pipe's writer, and then
     // only a regular file, told by the open descriptor. Everything after reads through
@@ -98,7 +104,7 @@ TPreview ReadPreview(const QString& path) {
     file.ReadAt(0, head);
     switch (SniffPictureKind(head)) {
       case TPictureKind::Bitmap:
-        return ReadBitmap(file, head);
+        return ReadBitmap(file, head, fit);
       case TPictureKind::Icon:
         return ReadIcon(file);
       default:  // metafiles have no reader on this platform
@@ -111,10 +117,51 @@ TPreview ReadPreview(const QString& path) {
   }
 }
 
+QPixmap Fitted(const QImage& image, int width, int height) {
+  QPixmap pixmap = QPixmap::fromImage(image);
+  // Shrunk to fit with its proportions kept, never enlarged.
+  const TRect fit = FitPicture(pixmap.width(), pixmap.height(), {0, 0, width, height});
+  const int w = fit.Right - fit.Left;
+  const int h = fit.Bottom - fit.Top;
+  if (w != pixmap.width() || h != pixmap.height()) {
+    pixmap = pixmap.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  return pixmap;
+}
+
+// The larger view: the picture alone, titled with its size; a click, Enter or Escape
+// closes it.
+class TLargeView final : public QDialog {
+ public:
+  TLargeView(QWidget* parent, const QPixmap& pixmap, const QString& title) : QDialog(parent) {
+    setWindowTitle(title);
+    auto* label = new QLabel(this);
+    label->setPixmap(pixmap);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) accept();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      accept();
+      return;
+    }
+    QDialog::keyPressEvent(event);
+  }
+};
+
 }  // namespace
 
 TPreviewPanel::TPreviewPanel(QWidget* parent)
-    : QWidget(parent), picture_(new QLabel(this)), size_(new QLabel(this)) {
+    : QWidget(parent),
+      picture_(new QLabel(this)),
+      size_(new QLabel(this)),
+      larger_(new QPushButton(QStringLiteral("Show larger"), this)) {
   picture_->setFixedSize(kPreviewSide, kPreviewSide);
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setFrameShape(QFrame::StyledPanel);
@@ -122,26 +169,39 @@ TPreviewPanel::TPreviewPanel(QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picture_);
   layout->addWidget(size_);
+  layout->addWidget(larger_, 0, Qt::AlignHCenter);
   layout->addStretch();
+  connect(larger_, &QPushButton::clicked, this, [this] { ShowLarger(); });
   ShowFile({});
 }
 
 void TPreviewPanel::ShowFile(const QString& path) {
-  const TPreview preview = path.isEmpty() ? TPreview{} : ReadPreview(path);
+  const TPreview preview =
+      path.isEmpty() ? TPreview{} : ReadPreview(path, {kPreviewDecodeSide, kPreviewDecodeSide});
   size_->setText(QString::fromStdString(PictureSizeText(preview.Width, preview.Height)));
+  larger_->setEnabled(!preview.Image.isNull());
   if (preview.Image.isNull()) {
+    path_.clear();
     picture_->clear();
     return;
   }
-  QPixmap pixmap = QPixmap::fromImage(preview.Image);
-  // Shrunk to fit with its proportions kept, never enlarged.
-  const TRect fit = FitPicture(pixmap.width(), pixmap.height(), {0, 0, kPreviewSide, kPreviewSide});
-  const int width = fit.Right - fit.Left;
-  const int height = fit.Bottom - fit.Top;
-  if (width != pixmap.width() || height != pixmap.height()) {
-    pixmap = pixmap.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  }
-  picture_->setPixmap(pixmap);
+  path_ = path;
+  picture_->setPixmap(Fitted(preview.Image, kPreviewSide, kPreviewSide));
+}
+
+void TPreviewPanel::ShowLarger() {
+  if (path_.isEmpty()) return;
+  // The box holds the picture reduced to its own size: the view reads the file again,
+  // through the same bounded readers, reduced to the work area it may fill at most.
+  const QScreen* screen = this->screen();
+  const QRect work = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 640, 480);
+  // Room for the view's frame and title bar, which the window manager adds.
+  const QSize room(std::max(work.width() - 16, 1), std::max(work.height() - 48, 1));
+  const TPreview preview = ReadPreview(path_, room);
+  if (preview.Image.isNull()) return;
+  TLargeView view(window(), Fitted(preview.Image, room.width(), room.height()),
+                  QString::fromStdString(PictureSizeText(preview.Width, preview.Height)));
+  view.exec();
 }
 
 }  // namespace velmora::qt

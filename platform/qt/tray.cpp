@@ -5,7 +5,9 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QIcon>
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <utility>
 
 #include "platform/qt/menu_property.h"
@@ -27,6 +30,22 @@ namespace velmora::qt {
 namespace {
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// Hosts own "org.kde.StatusNotifierHost-PID" (Plasma, xfce4-panel, lxqt-panel): no
+// name space of its own, so the watch takes in org.kde and keeps the hosts' names.
+const QString kHostPrefix = QStringLiteral("org.kde.StatusNotifierHost");
+const QString kHostNameSpace = QStringLiteral("org.kde*");
+
+std::set<QString> HostNamesNow() {
+  std::set<QString> names;
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected() || bus.interface() == nullptr) return names;
+  const QDBusReply<QStringList> reply = bus.interface()->registeredServiceNames();
+  if (!reply.isValid()) return names;
+  for (const QString& name : reply.value()) {
+    if (name.startsWith(kHostPrefix)) names.insert(name);
+  }
+  return names;
+}
 
 // True when a panel's status-notifier host is registered with the watcher: what makes
 // Qt put its icon on D-Bus.
@@ -94,15 +113,36 @@ TQtTray::TKind TQtTray::TrayNow() const {
   // Once Qt has made its icon, only the protocol it chose counts.
   switch (kind_) {
     case TKind::StatusNotifier:
-      return StatusNotifierHostRegistered() ? TKind::StatusNotifier : TKind::None;
+      return HostThere() ? TKind::StatusNotifier : TKind::None;
     case TKind::XEmbed:
       return XEmbedTrayOwned() ? TKind::XEmbed : TKind::None;
     case TKind::None:
       break;
   }
-  if (StatusNotifierHostRegistered()) return TKind::StatusNotifier;
+  if (HostThere()) return TKind::StatusNotifier;
   if (XEmbedTrayOwned()) return TKind::XEmbed;
   return TKind::None;
+}
+
+bool TQtTray::HostThere() const {
+  // Once a host has named itself on the bus, only a host still owning its name
+  // counts, whatever the watcher says; a watcher whose hosts never show a name is
+  // taken at its word.
+  if (hosts_named_ && hosts_.empty()) return false;
+  return StatusNotifierHostRegistered();
+}
+
+void TQtTray::HostOwnerChanged(const QString& name, const QString& newOwner) {
+  if (!name.startsWith(kHostPrefix)) return;
+  if (newOwner.isEmpty()) {
+    hosts_.erase(name);
+    // The host the icon was in is gone: the clock must not stay hidden in it.
+    if (hosts_.empty() && kind_ == TKind::StatusNotifier) Gone();
+    return;
+  }
+  hosts_.insert(name);
+  hosts_named_ = true;
+  if (poll_->isActive()) LookForTray();
 }
 
 bool TQtTray::Shown() const {
@@ -122,6 +162,15 @@ void TQtTray::Watch() {
   QObject::connect(watcher_.get(), &QDBusServiceWatcher::serviceRegistered, poll_.get(), [this] {
     if (poll_->isActive()) LookForTray();
   });
+  host_watcher_ = std::make_unique<QDBusServiceWatcher>(
+      kHostNameSpace, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange);
+  QObject::connect(host_watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, poll_.get(),
+                   [this](const QString& name, const QString&, const QString& newOwner) {
+                     HostOwnerChanged(name, newOwner);
+                   });
+  // Listed after the watch is set, so no host that comes or goes in between is missed.
+  hosts_ = HostNamesNow();
+  if (!hosts_.empty()) hosts_named_ = true;
 }
 
 void TQtTray::Gone() {
@@ -141,6 +190,24 @@ void TQtTray::LookForTray() {
   route_.Deliver([](TFormEvents& events) { events.OnTrayAppeared(); });
 }
 
+void TQtTray::TellNoTray() {
+  // Said once: the clock looks again every few seconds and would repeat it.
+  if (std::exchange(told_no_tray_, true)) return;
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  QByteArray why;
+  if (!bus.isConnected()) {
+    // A bare X session or ssh -X: no bus, and none that could be started.
+    why = "no D-Bus session bus (" + bus.lastError().message().toLocal8Bit() +
+          ") and no XEmbed tray on this display";
+  } else {
+    why = "no status-notifier host on the session bus and no XEmbed tray on this display";
+  }
+  std::fprintf(stderr,
+               "velmora: no tray icon: %s; the clock stays on screen, its menu is on a right "
+               "click on the face\n",
+               why.constData());
+}
+
 void TQtTray::Remove() {
   poll_->stop();
   present_ = false;
@@ -155,6 +222,7 @@ bool TQtTray::Show(const std::string& tip) {
     // No tray to show the icon in (yet): the shell keeps the clock on screen, and the
     // poll tells it when a tray turns up.
     present_ = false;
+    TellNoTray();
     if (!stopped_) poll_->start();
     return false;
   }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 class QAbstractNativeEventFilter;
 class QDBusServiceWatcher;
 class QIcon;
+class QString;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -62,15 +64,23 @@ class TQtTray {
   void HostMenuShown();
   void BuildMenu(const std::vector<std::string>& captions);
   TKind TrayNow() const;
+  bool HostThere() const;
+  void HostOwnerChanged(const QString& name, const QString& newOwner);
   void Watch();
   void Gone();
   void LookForTray();
+  void TellNoTray();
 
   TEventRoute& route_;
   const QIcon& icon_;
   const TOpenDialog& open_dialog_;
   std::unique_ptr<QTimer> poll_;
   std::unique_ptr<QDBusServiceWatcher> watcher_;
+  // The panels' status-notifier hosts by bus name. A watcher may go on saying a host
+  // is registered after the host's process is gone (kded, once plasmashell is killed).
+  std::unique_ptr<QDBusServiceWatcher> host_watcher_;
+  std::set<QString> hosts_;
+  bool hosts_named_ = false;  // some host has shown its name on this bus
   std::unique_ptr<QAbstractNativeEventFilter> xembed_watch_;  // the XEmbed tray's end
   std::unique_ptr<TMenuPressFilter> press_filter_;
   std::unique_ptr<QMenu> menu_;  // before the icon, which shows it: the icon goes first
@@ -85,6 +95,7 @@ class TQtTray {
   bool popup_pending_ = false;  // a first press's menu is queued, not yet open
   std::string tip_;
   bool stopped_ = false;
+  bool told_no_tray_ = false;  // the line on standard error that says why is out
 };
 
 }  // namespace velmora::qt

@@ -587,9 +587,10 @@ def group_plasma(a):
         with rd.Desktop(a.work, "plasma") as dt:
             s.dt = dt
             dt.kwin()
+            panel = [None]
 
             def start_panel():
-                dt.plasmashell()
+                panel[0] = dt.plasmashell()
 
             def wait_host():
                 d.wait_for(dt.sni_host, 90)
@@ -606,6 +607,9 @@ def group_plasma(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
             full_screen_steps_over(s, clock, wid)
+            # kded keeps the watcher, and still says a host is registered, with the shell
+            # gone: only the host's own bus name tells that the tray went.
+            tray_goes_and_returns(s, clock, wid, lambda: dt.kill(panel[0]), start_panel)
             click_then_alt_f4(s, clock, wid)
 
     return run_scenes(s, body)

@@ -282,6 +282,15 @@ class Panel:
                           [iface, name])[0]
         return value.value if isinstance(value, Variant) else value
 
+    def own_name(self, name):
+        """Owns a bus name, as a panel's status-notifier host owns its own."""
+        fut = asyncio.run_coroutine_threadsafe(self._bus.request_name(name), self._loop)
+        return fut.result(10)
+
+    def release_name(self, name):
+        fut = asyncio.run_coroutine_threadsafe(self._bus.release_name(name), self._loop)
+        return fut.result(10)
+
     def stop(self):
         if self._bus:
             self._loop.call_soon_threadsafe(self._bus.disconnect)

@@ -50,6 +50,10 @@ class Run:
     def start_clock(self, folder, env=None):
         env = dict(env or os.environ)
         env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
+        # Qt keeps what its file dialog last looked like (column widths among it) under
+        # XDG_CONFIG_HOME, for every Qt program of the user: the group's own folder, so
+        # no run or other program changes what a dialog shows first.
+        env.setdefault("XDG_CONFIG_HOME", os.path.join(self.args.work, self.args.group + "-config"))
         clock = d.Clock(self.args.exe, folder, os.path.join(self.args.out, "clock.log"), env)
         self.clocks.append(clock)
         return clock
@@ -560,6 +564,26 @@ def drawn_in(label):
     return shot, sum(1 for p in shot.px if p != background)
 
 
+# The file list's columns, left to right, as its header names them.
+COLUMNS = ["Name", "Size", "Type", "Date Modified"]
+
+
+def columns_in_view(run):
+    """Whether every column of the file list's header lies inside the list, and why not:
+    a column past the list's right edge is cut or out of sight."""
+    files = showing_node(run, "tree", "Files")
+    if files is None:
+        return False, "no file list"
+    fx, _, fw, _ = files.extents
+    heads = {n.name: n.extents for n in run.panel.a11y_subtree(files)
+             if n.role == "column header"}
+    shown = [(name, heads[name][0], heads[name][0] + heads[name][2])
+             for name in COLUMNS if name in heads]
+    ok = (len(shown) == len(COLUMNS) and all(fx <= left < right <= fx + fw
+                                             for _, left, right in shown))
+    return ok, f"list from {fx} to {fx + fw}, columns {shown}"
+
+
 def file_dialog_fields(run, timeout=8):
     """The open file dialog's folder box, file name field and filter box."""
 
@@ -601,20 +625,40 @@ def bmp_file(width, height, bits, pixel):
     return (b"BM" + struct.pack("<IHHI", 0, 0, 0, 54) + info + row * height)
 
 
-def png_icon(side, claimed=0):
-    """An icon whose one entry claims `claimed` (0: 256) a side and holds an RGBA PNG of
-    `side` x `side` transparent pixels."""
+def png_image(side, rgba=b"\0\0\0\0"):
+    """An RGBA PNG of `side` x `side` pixels, each `rgba`."""
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
     pack = zlib.compressobj(9)
-    row = b"\0" * (1 + side * 4)
+    row = b"\0" + rgba * side
     data = b"".join(pack.compress(row) for _ in range(side)) + pack.flush()
     header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
-           + chunk(b"IEND", b""))
-    entry = struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(png), 22)
-    return struct.pack("<HHH", 0, 1, 1) + entry + png
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data)
+            + chunk(b"IEND", b""))
+
+
+def dib_image(side, bgra):
+    """An icon's 32-bit DIB of `side` x `side` pixels, each `bgra`, its mask all shown."""
+    info = struct.pack("<IiiHHIIiiII", 40, side, 2 * side, 1, 32, 0, 0, 0, 0, 0, 0)
+    mask_row = b"\0" * ((side + 31) // 32 * 4)
+    return info + bgra * (side * side) + mask_row * side
+
+
+def icon_file(images):
+    """An icon file of `images`, each (the side its entry claims, 0 for 256; its bytes)."""
+    out = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    for claimed, data in images:
+        out += struct.pack("<BBBBHHII", claimed, claimed, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    return out + b"".join(data for _, data in images)
+
+
+def png_icon(side, claimed=0):
+    """An icon whose one entry claims `claimed` (0: 256) a side and holds an RGBA PNG of
+    `side` x `side` transparent pixels."""
+    return icon_file([(claimed, png_image(side))])
 
 
 def reset_high_water(pid):
@@ -727,6 +771,10 @@ def group_dialogs(a):
         shutil.copy(os.path.join(a.fixtures, "picture.bmp"), picture)
         icon = os.path.join(files, "icon.ico")
         shutil.copy(os.path.join(a.fixtures, "icon.ico"), icon)
+        with open(os.path.join(files, "sizes.ico"), "wb") as f:
+            f.write(icon_file([(16, dib_image(16, b"\0\0\xff\xff")),
+                               (48, dib_image(48, b"\0\xff\0\xff")),
+                               (0, png_image(256, b"\0\0\xff\xff"))]))
         short = os.path.join(files, "short.bmp")
         with open(short, "wb") as f:
             f.write(b"BM\x10\x00\x00")
@@ -829,6 +877,14 @@ def group_dialogs(a):
         want = (os.path.realpath(files), "picture.bmp", FILTERS[1])
         r.check("the picture dialog reopens with the folder, file name and filter chosen",
                 shown == want, f"shows {shown}, want {want}")
+        r.check("reopened, the preview shows the file shown selected",
+                d.wait_for(lambda: preview(run)[1] == "8 x 8", 5, step=0.3),
+                f"size line {preview(run)[1]!r}")
+        if dialog:
+            dx, dy, dw, dh = d.geometry(dialog)
+            d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(a.out, "picture-dialog.ppm"))
+        r.check("at the dialog's own size every column of the file list is in view",
+                *columns_in_view(run))
         click_file(run, "picture.bmp")
         d.wait_for(lambda: preview(run)[1] == "8 x 8", 5, step=0.3)
         label, size = preview(run)
@@ -836,6 +892,23 @@ def group_dialogs(a):
         same = inside.px.count(PICTURE_COLOUR) if inside else 0
         r.check("a selected bitmap shows in the preview, 8 x 8 pixels, with its size line",
                 size == "8 x 8" and same == 64, f"size line {size!r}, {same} pixels of it")
+        larger = showing_node(run, "push button", "Show larger")
+        view = None
+        if larger:
+            before_view = clock.windows()
+            d.click(*larger.centre())
+            view = run.new_popup(clock, before_view)
+        r.check("Show larger opens a view of the picture", view is not None,
+                "no button" if not larger else "no new window")
+        if view:
+            vx, vy, vw, vh = d.geometry(view)
+            shot = d.capture(vx, vy, vw, vh)
+            d.save_ppm(shot, os.path.join(a.out, "picture-larger.ppm"))
+            r.check("the view shows the picture itself, 8 x 8", (vw, vh) == (8, 8)
+                    and shot.px.count(PICTURE_COLOUR) == 64, f"{vw} x {vh}")
+            d.click(vx + vw // 2, vy + vh // 2)
+            r.check("a click closes the view", d.wait_for(lambda: not d.viewable(view), 5),
+                    "still open")
         if kind:
             pick_entry(run, kind, FILTERS[2])
         d.wait_for(lambda: click_file(run, "icon.ico"), 5, step=0.3)
@@ -844,6 +917,15 @@ def group_dialogs(a):
         _, drawn = drawn_in(label) if label else (None, 0)
         r.check("a selected icon shows in the preview, unscaled, with its size line",
                 size == "16 x 16" and 0 < drawn <= 256, f"size line {size!r}, {drawn} pixels")
+        # An icon of 16, 48 and a PNG 256, each a colour of its own: the largest shows.
+        d.wait_for(lambda: click_file(run, "sizes.ico") and preview(run)[1] == "256 x 256", 5,
+                   step=0.3)
+        label, size = preview(run)
+        inside, _ = drawn_in(label) if label else (None, 0)
+        blue = inside.px.count(0x0000FF) if inside else 0
+        r.check("a multi-size icon previews its largest image, 256 x 256, scaled to the box",
+                size == "256 x 256" and inside and blue == len(inside.px),
+                f"size line {size!r}, {blue} of {len(inside.px) if inside else 0} pixels blue")
         d.key("Escape")
         if dialog:
             d.wait_for(lambda: not d.viewable(dialog), 5)
@@ -1209,6 +1291,113 @@ def group_notray(a):
     return run.finish()
 
 
+def group_hostgone(a):
+    """A host that leaves the bus while the watcher keeps saying one is registered, as
+    kded does once plasmashell is killed: the hidden clock comes back, and a host that
+    comes again gets the icon."""
+    run = Run(a)
+    r = run.r
+    host = "org.kde.StatusNotifierHost-4242"
+    try:
+        run.panel.own_name(host)
+        clock = run.start_clock(run.folder("hostgone", a.picture))
+        wid = run.clock_window(clock)
+        item = run.panel.wait_item()
+        r.check("the clock's item registers with the watcher", item is not None, "none in 15 s")
+        if not wid or not item:
+            return run.finish()
+        d.xdotool("windowminimize", wid)
+        r.check("minimising hides the clock in the tray", d.wait_for(lambda: not d.viewable(wid), 5),
+                "still viewable")
+        run.panel.release_name(host)
+        r.check("the host gone, the hidden clock shows itself (the watcher still says a host)",
+                d.wait_for(lambda: d.viewable(wid), 10), "still hidden 10 s after the host left")
+        # With no host the face is the way to the menu, and minimising keeps the clock.
+        d.xdotool("windowminimize", wid)
+        d.wait_for(lambda: not d.viewable(wid), 3)
+        r.check("with the host gone, minimising leaves the clock on screen",
+                d.wait_for(lambda: d.viewable(wid), 10), "hidden with no host to bring it back")
+        registered = len(run.panel.items) + len(run.panel.gone)
+        run.panel.own_name(host)
+        r.check("a host back on the bus gets the icon again",
+                d.wait_for(lambda: len(run.panel.items) + len(run.panel.gone) > registered
+                           or item in run.panel.items, 15),
+                f"items {run.panel.items}, gone {run.panel.gone}")
+        d.xdotool("windowminimize", wid)
+        r.check("with the host back, minimising hides the clock again",
+                d.wait_for(lambda: not d.viewable(wid), 5), "still viewable")
+        run.panel.activate(run.panel.items[0] if run.panel.items else item, 10, 10)
+        run.panel.activate(run.panel.items[0] if run.panel.items else item, 10, 10)
+        r.check("a double activation shows it", d.wait_for(lambda: d.viewable(wid), 10),
+                "still hidden")
+    except Exception as e:  # noqa: BLE001
+        r.check("host-gone scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
+def no_bus_env(work):
+    """The environment of a bare X session or ssh -X: no session bus address, a
+    runtime folder without a bus socket in it."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS")}
+    runtime = os.path.join(work, "runtime")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    env["XDG_RUNTIME_DIR"] = runtime
+    return env
+
+
+def group_nobus(a):
+    """No session bus at all and no bus to start (dbus-launch made absent in a mount
+    namespace of the clock's own), no XEmbed tray: the clock shows, ticks, stays
+    reachable, and says on standard error why it has no icon."""
+    if os.geteuid() != 0:
+        print("FAIL nobus: needs root to take dbus-launch away from the clock "
+              "(a private mount namespace); run the tests as root to have it")
+        return 1
+    run = Run(a, watcher=False)
+    r = run.r
+    try:
+        folder = run.folder("nobus", a.picture)
+        wrapper = os.path.join(folder, "no-dbus-launch")
+        with open(wrapper, "w") as f:
+            # libdbus starts a bus through this path when no address is given.
+            f.write("#!/bin/sh\nexec unshare --mount --propagation private sh -c "
+                    "'mount --bind /bin/false /usr/bin/dbus-launch && exec \"$0\"' "
+                    f"{shlex.quote(a.exe)}\n")
+        os.chmod(wrapper, 0o755)
+        log = os.path.join(a.out, "nobus-clock.log")
+        clock = d.Clock(wrapper, folder, log, no_bus_env(folder))
+        run.clocks.append(clock)
+        wid = run.clock_window(clock, "with no bus the clock shows, 123 x 117")
+        if not wid:
+            return run.finish()
+        x, y, _, _ = d.geometry(wid)
+        shot, _ = d.capture_fresh_face(x, y, timeout=10)
+        r.check("with no bus the face ticks", shot is not None, "no change within 10 s")
+        said = d.wait_for(lambda: [line for line in open(log, errors="replace")
+                                   if "no tray icon" in line], 10) or []
+        r.check("one line on standard error says why there is no tray icon",
+                len(said) == 1 and "no D-Bus session bus" in said[0], f"{said}")
+        d.xdotool("windowminimize", wid)
+        d.wait_for(lambda: not d.viewable(wid), 3)
+        r.check("with no bus, minimising leaves the clock on screen",
+                d.wait_for(lambda: d.viewable(wid), 10), "hidden with no icon to bring it back")
+        before = clock.windows()
+        d.click(x + 61, y + 40, button=3)
+        popup = run.new_popup(clock, before)
+        r.check("a right press on the face opens the menu", popup is not None, "no new window")
+        if popup:
+            # No accessibility bus either: the menu is read from its place, the Exit
+            # item last of five.
+            px, py, pw, ph = d.geometry(popup)
+            d.click(px + pw // 2, py + ph - ph // 10)
+            r.check("its last item (Exit) ends the clock with status 0",
+                    clock.wait_exit(15) == 0, "still running or another status")
+    except Exception as e:  # noqa: BLE001
+        r.check("no-bus scenario ran to its end", False, repr(e))
+    return run.finish()
+
+
 def group_latetray(a):
     """A tray that turns up after the clock gets its icon, whose menu then works."""
     run = Run(a, watcher=False)
@@ -1506,6 +1695,34 @@ def check_scaled_shape(r, wid, w, h, scale, what):
             f"{differing} of {len(pairs)} row pairs differ")
 
 
+def scaled_picture_dialog(run, clock, known, what, scale, tag):
+    """The picture dialog of a scaled clock, opened from its tray item with real clicks:
+    every column of its file list in view at the dialog's own size."""
+    r = run.r
+    item = d.wait_for(lambda: next((i for i in run.panel.items if i not in known), None), 15)
+    if not r.check(f"{what}: the clock has a tray item", item is not None, "none registered"):
+        return
+    before = clock.windows()
+    run.panel.activate(item, 1500, 300)
+    run.new_popup(clock, before)
+    # Trap: Qt's accessibility bridge states extents in logical pixels, not the screen's.
+    chosen = [n for n in run.menu_items() if n.name.replace("&", "") == BACK]
+    if chosen:
+        cx, cy = chosen[0].centre()
+        d.click(round(cx * scale), round(cy * scale))
+    dialog = wait_dialog(run, clock, before)
+    if not r.check(f"{what}: the picture command opens a dialog", dialog is not None,
+                   "no new window"):
+        return
+    file_dialog_fields(run)  # its fields on the screen
+    dx, dy, dw, dh = d.geometry(dialog)
+    d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(run.args.out, tag + "-picture-dialog.ppm"))
+    r.check(f"{what}: at the picture dialog's own size every column of the file list is in view",
+            *columns_in_view(run))
+    d.key("Escape")
+    d.wait_for(lambda: not d.viewable(dialog), 5)
+
+
 def group_scale(a):
     """The face at display scales: Xft.dpi (what desktops set) and QT_SCALE_FACTOR."""
     run = Run(a)
@@ -1514,12 +1731,14 @@ def group_scale(a):
     cases = [("Xft.dpi 144", 144, {}, 1.5), ("Xft.dpi 192", 192, {}, 2.0),
              ("QT_SCALE_FACTOR 2", 96, {"QT_SCALE_FACTOR": "2"}, 2.0),
              ("QT_SCALE_FACTOR 1.25", 96, {"QT_SCALE_FACTOR": "1.25"}, 1.25)]
+    known = set()  # the tray items of clocks before this one
     try:
         for what, dpi, extra, scale in cases:
             set_xft_dpi(dpi)
             env = dict(os.environ)
             env.update(extra)
             env.pop("QT_SCALE_FACTOR_ROUNDING_POLICY", None)  # Qt 6's own: pass-through
+            known.update(run.panel.items)
             clock = run.start_clock(good, env)
             w, h = device_extent(d.CLIENT_W, scale), device_extent(d.CLIENT_H, scale)
             wid = clock.window_of_size(w, h, timeout=15)
@@ -1542,6 +1761,8 @@ def group_scale(a):
                     ["--picture", os.path.join(good, "aquarius.bmp"), "--scale", str(scale)],
                     prefix, scale)
                 r.check(f"{what}: face on screen equals velmora-face --scale {scale}", ok, why)
+            if dpi == 192:
+                scaled_picture_dialog(run, clock, known, what, scale, tag)
             clock.end()
             clock.wait_exit(15)
     except Exception as e:  # noqa: BLE001 - a scenario that breaks is a failure, not a crash
@@ -1559,6 +1780,8 @@ GROUPS = {
     "bigfolder": group_bigfolder,
     "xembed": group_xembed,
     "notray": group_notray,
+    "nobus": group_nobus,
+    "hostgone": group_hostgone,
     "latetray": group_latetray,
     "startup-errors": group_startup_errors,
     "nodisplay": group_nodisplay,
