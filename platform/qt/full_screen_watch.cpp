@@ -19,6 +19,7 @@
 #endif
 
 #include "core/full_screen_rule.h"
+#include "platform/qt/xcb_calls.h"
 
 namespace velmora::qt {
 
@@ -27,32 +28,6 @@ namespace velmora::qt {
 // Qt has no API for another program's windows, the window manager's active window or
 // the stacking of windows: all of it is read and asked for on Qt's own X connection.
 namespace {
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
-  const auto length = static_cast<std::uint16_t>(std::char_traits<char>::length(name));
-  const XcbReply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-// A 32-bit list property (atoms, windows); empty when the window or property is gone.
-// Errors come back here, not to Qt: another program's window may end at any moment.
-std::vector<std::uint32_t> ReadList(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                                    xcb_atom_t type) {
-  xcb_generic_error_t* error = nullptr;
-  const XcbReply<xcb_get_property_reply_t> reply(
-      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, type, 0, 4096), &error));
-  std::free(error);
-  if (!reply || reply->format != 32 || reply->type != type) return {};
-  const auto* data = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  return {data, data + xcb_get_property_value_length(reply.get()) / 4};
-}
 
 bool Contains(const std::vector<std::uint32_t>& list, std::uint32_t value) {
   return std::find(list.begin(), list.end(), value) != list.end();
@@ -285,17 +260,7 @@ class TFullScreenFilter final : public QAbstractNativeEventFilter {
 
   // A window manager request about the clock, sent to the root, where it listens.
   void SendRoot(xcb_atom_t type, const std::array<std::uint32_t, 5>& data) {
-    if (type == XCB_ATOM_NONE) return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = clock_window_;
-    message.type = type;
-    std::copy(data.begin(), data.end(), message.data.data32);
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(c_);
+    SendRootMessage(c_, root_, clock_window_, type, data);
   }
 
   xcb_connection_t* c_;

@@ -20,26 +20,11 @@
 #include <xcb/shape.h>
 #endif
 
+#include "platform/qt/xcb_calls.h"
+
 namespace velmora::qt {
 
 #if defined(VELMORA_HAVE_XCB)
-
-namespace {
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <class T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
-
-xcb_atom_t InternAtom(xcb_connection_t* c, const char* name) {
-  const auto length = static_cast<std::uint16_t>(std::char_traits<char>::length(name));
-  const XcbReply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, length, name), nullptr));
-  return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-}
-
-}  // namespace
 
 void MarkWindowStates(QWidget& widget) {
   // Qt::Tool makes a utility window, which window managers such as openbox still list
@@ -66,13 +51,7 @@ void MarkWindowStates(QWidget& widget) {
     return;
   }
 
-  std::vector<xcb_atom_t> atoms;
-  const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
-  if (current && current->format == 32 && current->type == XCB_ATOM_ATOM) {
-    const auto* data = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
-    atoms.assign(data, data + xcb_get_property_value_length(current.get()) / 4);
-  }
+  std::vector<xcb_atom_t> atoms = ReadList(c, window, state, XCB_ATOM_ATOM);
   for (const xcb_atom_t a : wanted) {
     if (std::find(atoms.begin(), atoms.end(), a) == atoms.end()) atoms.push_back(a);
   }
@@ -89,22 +68,11 @@ void MarkWindowStates(QWidget& widget) {
 
 namespace {
 
-// Sends a window manager request about `window` to the root window, where the window
-// manager listens.
-void SendRootMessage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
-                     const std::array<std::uint32_t, 5>& data) {
+// Sends a window manager request about `window` to the first screen's root window.
+void AskWindowManager(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type,
+                      const std::array<std::uint32_t, 5>& data) {
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  if (screen == nullptr || type == XCB_ATOM_NONE) return;
-  xcb_client_message_event_t message{};
-  message.response_type = XCB_CLIENT_MESSAGE;
-  message.format = 32;
-  message.window = window;
-  message.type = type;
-  std::copy(data.begin(), data.end(), message.data.data32);
-  xcb_send_event(c, 0, screen->root,
-                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                 reinterpret_cast<const char*>(&message));
-  xcb_flush(c);
+  if (screen != nullptr) SendRootMessage(c, screen->root, window, type, data);
 }
 
 // Asks for the attention mark to go when the window carries it.
@@ -112,14 +80,10 @@ void ClearDemandsAttention(xcb_connection_t* c, xcb_window_t window, xcb_atom_t 
                            xcb_atom_t attention) {
   // Only a mark that is there is taken back: a request for a state the window manager
   // did not set makes some (openbox) write the whole state anew.
-  const XcbReply<xcb_get_property_reply_t> current(xcb_get_property_reply(
-      c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 1024), nullptr));
-  if (!current || current->format != 32 || current->type != XCB_ATOM_ATOM) return;
-  const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(current.get()));
-  const auto* end = atoms + xcb_get_property_value_length(current.get()) / 4;
-  if (std::find(atoms, end, attention) == end) return;
+  const std::vector<xcb_atom_t> atoms = ReadList(c, window, state, XCB_ATOM_ATOM);
+  if (std::find(atoms.begin(), atoms.end(), attention) == atoms.end()) return;
   // _NET_WM_STATE_REMOVE (0), the state, no second state, source 1 (an application).
-  SendRootMessage(c, window, state, {0, attention, 0, 1, 0});
+  AskWindowManager(c, window, state, {0, attention, 0, 1, 0});
 }
 
 // Sees every change of the window's _NET_WM_STATE (Qt asks the server for them on all
@@ -176,7 +140,7 @@ bool StartSystemMoveFrom(QWidget& widget, QPoint pressedAt) {
   // The implicit grab of the press would keep the pointer from the window manager.
   xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
   // _NET_WM_MOVERESIZE_MOVE (8) with the left button (1), from an application (1).
-  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), moveresize, {x, y, 8, 1, 1});
+  AskWindowManager(c, static_cast<xcb_window_t>(widget.winId()), moveresize, {x, y, 8, 1, 1});
   return true;
 }
 
@@ -186,8 +150,8 @@ void RequestActivation(QWidget& widget) {
   xcb_connection_t* c = x11->connection();
   // Source 2 (a direct user action: the user chose Show), the current time, no window
   // of ours active.
-  SendRootMessage(c, static_cast<xcb_window_t>(widget.winId()), InternAtom(c, "_NET_ACTIVE_WINDOW"),
-                  {2, XCB_CURRENT_TIME, 0, 0, 0});
+  AskWindowManager(c, static_cast<xcb_window_t>(widget.winId()),
+                   InternAtom(c, "_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
 void RoomForFacesInFlight() {
