@@ -21,6 +21,7 @@
 #include "core/error.h"
 #include "core/icon_directory.h"
 #include "core/picture_kind.h"
+#include "platform/file_read.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/tray.h"
@@ -124,7 +125,7 @@ void PreviewHeadRefused(const std::wstring& fixtures) {
 void PictureDevicesRefused(const std::wstring& fixtures) {
   g_prefix = "picture from a device or pipe: ";
   velmora::TBitmap picture;
-  picture.LoadFromFile(Utf8(fixtures + L"\\picture.bmp"));
+  velmora::LoadPictureFile(Utf8(fixtures + L"\\picture.bmp"), picture);
   const int width = picture.Width();
   const wchar_t* pipe_name = L"\\\\.\\pipe\\velmora-backend-test";
   const TOwnedFile server(CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX,
@@ -133,7 +134,7 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
   for (const char* name : {"CON", "NUL", "\\\\.\\pipe\\velmora-backend-test"}) {
     std::string text;
     try {
-      picture.LoadFromFile(name);
+      velmora::LoadPictureFile(name, picture);
     } catch (const velmora::EVelmoraError& e) {
       text = e.Message();
     }
