@@ -1024,6 +1024,38 @@ TEST_F(BmpFile, NoLoadLeavesTheFileOpen) {
 
 TEST(BmpFileMessage, OutOfMemoryReadsAsWindowsSaysIt) {
   EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
+  // This system's piece keeps Windows' words: they are the ones the clock shows here.
+  UseSystemOutOfMemoryReason();
+  EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
+}
+
+// The system's own words, once given, are what every refusal of memory says: a picture
+// too large to ask for, and one whose header claims more than the limit.
+TEST(BmpFileMessage, SystemWordsForOutOfMemoryReachEveryRefusal) {
+  struct Restore {
+    ~Restore() {
+      SetOutOfMemoryReason("Not enough memory resources are available to process this command.");
+    }
+  } const restore;
+  SetOutOfMemoryReason("Nicht gen\xC3\xBCgend Speicher.\r\n");
+  const std::string want = "System Error.  Code: 8.\r\nNicht gen\xC3\xBCgend Speicher.";
+  EXPECT_EQ(OutOfMemoryMessage(), want);
+  SetOutOfMemoryReason("");  // no text from the system: the words before stay
+  EXPECT_EQ(OutOfMemoryMessage(), want);
+
+  TBitmap pic;
+  try {
+    pic.SetSize(1 << 30, 1 << 30);
+    ADD_FAILURE() << "a picture past the limit was made";
+  } catch (const EVelmoraError& e) {
+    EXPECT_EQ(e.Message(), want);
+  }
+  try {
+    DecodeBmp(Pal8(40).Build(), pic, BmpLimits{.maxPixels = 3});
+    ADD_FAILURE() << "a picture past the call's limit loaded";
+  } catch (const EVelmoraError& e) {
+    EXPECT_EQ(e.Message(), want);
+  }
 }
 
 TEST(BmpFileMessage, SystemReasonLosesTrailingStopsBlanksAndControls) {
