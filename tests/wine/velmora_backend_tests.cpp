@@ -149,6 +149,31 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
         Fmt("connected %d, error %lu", connected, error));
 }
 
+// Memory refused reads in the system's own words once the opener's piece has given
+// them: a picture too large to ask for, as the clock's error box would show it.
+void OutOfMemoryInSystemWords() {
+  g_prefix = "out of memory: ";
+  wchar_t* text = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_NOT_ENOUGH_MEMORY, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = text != nullptr ? text : L"";
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && reason.back() <= L' ') reason.pop_back();
+  Check("the system has words for it", !reason.empty());
+  const std::string want = "System Error.  Code: 8.\r\n" + Utf8(reason);
+  velmora::UseSystemOutOfMemoryReason();
+  std::string got;
+  try {
+    velmora::TBitmap picture;
+    picture.SetSize(1 << 30, 1 << 30);
+  } catch (const velmora::EVelmoraError& e) {
+    got = e.Message();
+  }
+  Check("a picture too large says what the system says", got == want,
+        Fmt("\"%s\", not \"%s\"", got.c_str(), want.c_str()));
+}
+
 // A tray menu that something other than the user ends as it opens, with the
 // foreground left with this program (as Wine does when a focus change arrives late),
 // opens again; at most three times in all, so something that keeps ending it cannot
@@ -286,7 +311,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: velmora_backend_tests preview-handles|preview-bounds|picture-devices FIXTURES | "
-      "tray-menu\n");
+      "memory-words | tray-menu\n");
   return 100;
 }
 
@@ -301,6 +326,8 @@ int main(int argc, char** argv) {
     PreviewBounds(WinPath(argv[2]));
   } else if (mode == "picture-devices" && argc == 3) {
     PictureDevicesRefused(WinPath(argv[2]));
+  } else if (mode == "memory-words" && argc == 2) {
+    OutOfMemoryInSystemWords();
   } else if (mode == "tray-menu" && argc == 2) {
     TrayMenuEndedUnasked();
   } else {
