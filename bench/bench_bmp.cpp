@@ -19,6 +19,7 @@
 #include "core/bmp_reader.h"
 #include "core/byte_order.h"
 #include "core/error.h"
+#include "platform/file_read.h"
 
 // Heap bytes in use and their high-water mark, for the peak-memory counters. Every
 // allocation of the benchmark binary goes through here.
@@ -264,7 +265,7 @@ void Load(benchmark::State& state, const std::string& path) {
     const std::size_t before = g_heapLive.load();
     g_heapPeak = before;
     try {
-      pic.LoadFromFile(path);
+      velmora::LoadPictureFile(path, pic);
     } catch (const velmora::EVelmoraError& e) {
       benchmark::DoNotOptimize(e.what());
     }

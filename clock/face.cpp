@@ -8,7 +8,6 @@
 #include "clock/hands.h"
 #include "clock/tick.h"
 #include "core/bmp_reader.h"
-#include "core/file_read.h"
 
 namespace velmora {
 
@@ -24,7 +23,7 @@ TBitmap& ClockFace::Image1() {
   return image1_;
 }
 
-void ClockFace::LoadBackBitmap(const std::string& path) {
+void ClockFace::LoadBackBitmap(TReadableFile& file) {
   // The dial uses the picture as a pattern anchored at the surface's origin, so no pixel
   // right of or below the client size ever shows: a picture of any size costs at most
   // that block, and a file claiming a huge picture loads in the time its bytes take.
@@ -35,9 +34,9 @@ void ClockFace::LoadBackBitmap(const std::string& path) {
     const int pixels = static_cast<int>(std::floor((device - 1) / scale_ + 1e-9)) + 1;
     return std::max(design, pixels);
   };
-  LoadBmpFile(FullPathName(path), BackBitmap,
-              BmpLimits{.keepWidth = shown(client_width_, DesignClientWidth),
-                        .keepHeight = shown(client_height_, DesignClientHeight)});
+  LoadBmp(file, BackBitmap,
+          BmpLimits{.keepWidth = shown(client_width_, DesignClientWidth),
+                    .keepHeight = shown(client_height_, DesignClientHeight)});
 }
 
 void ClockFace::DrawDial() {

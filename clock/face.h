@@ -4,12 +4,12 @@
 #pragma once
 
 #include <optional>
-#include <string>
 
 #include "clock/hands.h"
 #include "core/bitmap.h"
 #include "core/canvas.h"
 #include "core/datetime.h"
+#include "core/file_read.h"
 #include "core/types.h"
 
 namespace velmora {
@@ -55,9 +55,9 @@ class ClockFace {
   TBitmap& Image1();
   bool HasDial() const { return !image1_.Empty(); }
 
-  // Loads the picture file `path` (relative to the current directory) into BackBitmap,
-  // keeping only the pixels the dial can show; on failure BackBitmap stays as it was.
-  void LoadBackBitmap(const std::string& path);
+  // Reads the picture in `file` into BackBitmap, keeping only the pixels the dial can
+  // show; on failure BackBitmap stays as it was.
+  void LoadBackBitmap(TReadableFile& file);
 
   // Paints the dial into Image1 from BackBitmap.
   void DrawDial();

@@ -4,6 +4,7 @@
 set(windows_headers "windows\\.h|winuser\\.h|wingdi\\.h|shellapi\\.h|commdlg\\.h|shlobj\\.h")
 set(qt_headers "Q[A-Z][A-Za-z]*>|Qt[A-Z][A-Za-z]*/|QtCore|QtGui|QtWidgets|QtDBus")
 set(posix_gui_headers "X11/|xcb/|unistd\\.h")
+set(posix_headers "sys/|unistd\\.h|fcntl\\.h|dirent\\.h|pthread\\.h|dlfcn\\.h")
 set(os_headers "${windows_headers}|${qt_headers}|${posix_gui_headers}")
 set(failures "")
 
@@ -26,16 +27,16 @@ function(check_folder folder forbidden skip)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
-# The core reads files through the system: that one file asks for the wide file API and
-# the system's error texts on Windows, for the POSIX file calls (unistd.h) elsewhere.
-check_folder(core "\"(clock|shell|platform)/|<(${os_headers})" "/core/file_read\\.cpp$")
-check_folder(core "\"(clock|shell|platform)/|<(${qt_headers}|X11/|xcb/)" "")
-check_folder(clock "\"(shell|platform)/|<(${os_headers})" "")
-check_folder(platform "\"(clock|shell)/|<(${os_headers})" "/platform/(win32|qt|posix)/")
-# The POSIX system's pieces (the local time): its system calls, no toolkit, no window
+# The core and the clock speak to no system at all: the files they read are opened by
+# the platform's pieces (platform/posix, platform/win32) and handed in.
+check_folder(core "\"(clock|shell|platform)/|<(${os_headers}|${posix_headers})" "")
+check_folder(clock "\"(shell|platform)/|<(${os_headers}|${posix_headers})" "")
+check_folder(platform "\"(clock|shell)/|<(${os_headers}|${posix_headers})"
+             "/platform/(win32|qt|posix)/")
+# The POSIX system's pieces (the local time, the file opener): its system calls, no toolkit, no window
 # system, nothing of the clock or the shell.
 check_folder(platform/posix "\"(clock|shell|platform/(win32|qt))/|<(${windows_headers}|${qt_headers}|X11/|xcb/)" "")
-check_folder(shell "\"platform/(win32|qt)/|<(${os_headers})" "")
+check_folder(shell "\"platform/(win32|qt)/|<(${os_headers}|${posix_headers})" "")
 # A backend sees the interface and the core, and the tick's arithmetic (a system's
 # periodic timer serving the one-shot tick); only its program entry sees the shell.
 check_folder(platform/win32 "\"(clock|platform/qt)/|<(${qt_headers}|${posix_gui_headers})" ""

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "core/bmp_reader.h"
 #include "core/error.h"
 #include "core/file_read.h"
 #include "core/limits.h"
@@ -56,10 +55,6 @@ void TBitmap::Draw(int x, int y, const TBitmap& src) {
     const TColor* from = src.Row(row - y) + (x0 - x);
     std::copy(from, from + (x1 - x0), Row(row) + x0);
   }
-}
-
-void TBitmap::LoadFromFile(const std::string& path) {
-  LoadBmpFile(FullPathName(path), *this);
 }
 
 }  // namespace velmora

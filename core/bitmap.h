@@ -69,11 +69,6 @@ class TBitmap {
   // Copies `src` with its top-left corner at (x, y); pixels falling outside are skipped.
   void Draw(int x, int y, const TBitmap& src);
 
-  // Reads a Windows bitmap file. On success the picture is replaced; on failure an
-  // EVelmoraError carries the user-facing text and the picture stays as it was.
-  // A file of length zero empties the picture without an error.
-  void LoadFromFile(const std::string& path);
-
   void Swap(TBitmap& other) noexcept {
     std::swap(width_, other.width_);
     std::swap(height_, other.height_);

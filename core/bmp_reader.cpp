@@ -963,13 +963,4 @@ void LoadBmp(TReadableFile& file, TBitmap& out, const BmpLimits& limits) {
   }
 }
 
-void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits) {
-  try {
-    TReadFile file(fullPath);
-    LoadBmp(file, out, limits);
-  } catch (const std::bad_alloc&) {
-    throw EVelmoraError(OutOfMemoryMessage());
-  }
-}
-
 }  // namespace velmora

@@ -22,13 +22,10 @@ namespace velmora {
 // empties `out`.
 void DecodeBmp(std::span<const std::uint8_t> file, TBitmap& out, const BmpLimits& limits = {});
 
-// The same for a file on disk, named by its full path: the headers are read and
-// checked first, then only the bytes they call for, so neither a huge file that is no
-// bitmap nor a long tail after the pixels is read. A file of length zero empties `out`.
-void LoadBmpFile(const std::string& fullPath, TBitmap& out, const BmpLimits& limits = {});
-
-// The same from a file already open (LoadBmpFile's own way, open to any source of a
-// file's bytes).
+// The same for a file already open (the system's opener gives one, platform/file_read.h):
+// the headers are read and checked first, then only the bytes they call for, so neither
+// a huge file that is no bitmap nor a long tail after the pixels is read. A file of
+// length zero empties `out`.
 void LoadBmp(TReadableFile& file, TBitmap& out, const BmpLimits& limits = {});
 
 }  // namespace velmora

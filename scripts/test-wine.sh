@@ -182,6 +182,8 @@ if harness_wanted preview; then
   program=$backend_tests run_driver preview-bounds "$root/tests/wine/fixtures"
   echo "==> a console, the null device and a pipe given as the picture"
   program=$backend_tests run_driver picture-devices "$root/tests/wine/fixtures"
+  echo "==> memory refused, in the system's own words"
+  program=$backend_tests run_driver memory-words
 fi
 
 if harness_wanted modaltray; then

@@ -10,6 +10,7 @@
 #include "clock/geometry.h"
 #include "clock/tick.h"
 #include "core/error.h"
+#include "platform/file_read.h"
 #include "shell/form_description.h"
 
 #ifndef VELMORA_VERSION
@@ -114,7 +115,7 @@ void TForm1::CreationSequence() {
   // A missing or broken picture is reported but must not stop the clock: the dial is
   // then drawn over a plain square and the rest of the start goes on.
   face_.BackBitmap = TBitmap{};
-  Reported([this] { face_.LoadBackBitmap(start_picture_); });
+  Reported([this] { LoadBackBitmap(start_picture_); });
   // Exit, or a close request, may come while the box is open: the program is ending.
   if (ending_) return;
   face_.DrawDial();
@@ -123,6 +124,11 @@ void TForm1::CreationSequence() {
   ArmNextTick(now);  // enables Timer1; "Not enough timers available" ends the sequence here
   face_.LastHandsTime = now.Time - 0.01;
   minimize_hooked_ = true;
+}
+
+void TForm1::LoadBackBitmap(const std::string& path) {
+  TReadFile file(FullPathName(path));
+  face_.LoadBackBitmap(file);
 }
 
 void TForm1::CutCircle(const TFormSize& device, double scale) {
@@ -264,7 +270,7 @@ void TForm1::BackClick() {
   OpenPictureDialog1.FilterIndex = state.FilterIndex;
   // The load keeps the old picture when it throws, and the throw skips the
   // redraw, so a bad file leaves the face exactly as it was.
-  face_.LoadBackBitmap(OpenPictureDialog1.FileName);
+  LoadBackBitmap(OpenPictureDialog1.FileName);
   face_.DrawDial();
   platform_.InvalidateForm();
 }

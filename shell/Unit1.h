@@ -86,6 +86,9 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   void Reported(F&& f);
   void ReportPaintFailure();
   void CreationSequence();
+  // Loads the picture file `path` (relative to the current directory) into the face's
+  // BackBitmap; on failure the picture stays as it was.
+  void LoadBackBitmap(const std::string& path);
   // Cuts the window to its circle: radius 60 times the scale, on the client area's
   // centre, in device pixels.
   void CutCircle(const TFormSize& device, double scale);

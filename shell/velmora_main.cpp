@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/error.h"
+#include "platform/file_read.h"
 
 namespace velmora {
 
@@ -12,6 +13,8 @@ int VelmoraMain(IPlatform& platform) {
 }
 
 int VelmoraMain(IPlatform& platform, const TShellOptions& options) {
+  // Before anything can run out of memory, and while this is the only thread.
+  UseSystemOutOfMemoryReason();
   platform.SetApplicationTitle(ApplicationTitleText);
   // A second copy ends at once and shows nothing; any other failure to make the guard
   // just leaves this run without single-instance protection.

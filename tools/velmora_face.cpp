@@ -16,6 +16,7 @@
 #include "core/datetime.h"
 #include "core/error.h"
 #include "core/image_io.h"
+#include "platform/file_read.h"
 #include "platform/local_time.h"
 #include "tools/write_file.h"
 
@@ -149,6 +150,8 @@ std::string Quoted(std::string_view s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The clock's own words for memory it cannot have.
+  UseSystemOutOfMemoryReason();
   Options opt;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -215,7 +218,8 @@ int main(int argc, char** argv) {
   ClockFace face([at] { return at; }, width, height, opt.scale);
   face.HandColor = opt.color;
   try {
-    face.LoadBackBitmap(opt.picture);
+    TReadFile file(FullPathName(opt.picture));
+    face.LoadBackBitmap(file);
   } catch (const EVelmoraError& e) {
     // What the clock's error box would say; no file is written.
     std::cerr << ErrorBoxText(e.Message()) << "\n";

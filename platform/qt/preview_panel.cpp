@@ -24,10 +24,10 @@
 #include "core/bitmap.h"
 #include "core/bmp_reader.h"
 #include "core/error.h"
-#include "core/file_read.h"
 #include "core/icon_preview.h"
 #include "core/picture_kind.h"
 #include "core/preview_fit.h"
+#include "platform/file_read.h"
 #include "platform/qt/qt_image.h"
 
 namespace velmora::qt {

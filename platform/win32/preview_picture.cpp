@@ -10,11 +10,11 @@
 #include "core/bmp_reader.h"
 #include "core/dib_pixels.h"
 #include "core/error.h"
-#include "core/file_read.h"
 #include "core/icon_preview.h"
 #include "core/metafile_header.h"
 #include "core/picture_kind.h"
 #include "core/preview_fit.h"
+#include "platform/file_read.h"
 #include "platform/win32/text.h"
 
 namespace velmora::win32 {

@@ -9,6 +9,7 @@
 
 #include "core/bitmap.h"
 #include "core/error.h"
+#include "platform/file_read.h"
 
 namespace velmora {
 namespace {
@@ -52,7 +53,7 @@ TEST(BmpBadFiles, EachFailsWithItsTextAndLeavesThePicture) {
     ++seen;
     TBitmap pic = before;
     try {
-      pic.LoadFromFile(entry.path().string());
+      LoadPictureFile(entry.path().string(), pic);
       ADD_FAILURE() << "loaded";
     } catch (const EVelmoraError& e) {
       EXPECT_EQ(e.Message(), expected[name]);

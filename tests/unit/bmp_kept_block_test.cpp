@@ -13,6 +13,7 @@
 #include "clock/face.h"
 #include "core/bmp_reader.h"
 #include "core/error.h"
+#include "platform/file_read.h"
 #include "tests/support/bmp_pictures.h"
 #include "tests/support/fake_platform.h"
 
@@ -100,7 +101,8 @@ TEST_F(KeptBlock, TheDialIsTheSameAsWithTheWholePicture) {
       DecodeBmp(file, whole.BackBitmap);
       whole.DrawDial();
       ClockFace kept(noon, client.w, client.h);
-      kept.LoadBackBitmap(path);
+      TReadFile back(path);
+      kept.LoadBackBitmap(back);
       // Never more than the face shows, or its own size, whichever is larger.
       EXPECT_LE(kept.BackBitmap.Width(), std::max(client.w, DesignClientWidth));
       EXPECT_LE(kept.BackBitmap.Height(), std::max(client.h, DesignClientHeight));
@@ -119,7 +121,8 @@ TEST_F(KeptBlock, FilesClaimingHugePicturesLoadTheFacesCorner) {
   rleFile.resize(1080, 0);  // a tail after the end of bitmap, as a writer may leave
   const TColor entry0 = RGBColor(rleFile[56], rleFile[55], rleFile[54]);
   ClockFace face([] { return 0.5; }, 123, 117);
-  face.LoadBackBitmap(Write("huge-rle.bmp", rleFile));
+  TReadFile huge(Write("huge-rle.bmp", rleFile));
+  face.LoadBackBitmap(huge);
   TBitmap want(123, 117);
   std::fill_n(want.Row(0), 123 * 117, entry0);
   EXPECT_EQ(face.BackBitmap, want);
@@ -127,7 +130,8 @@ TEST_F(KeptBlock, FilesClaimingHugePicturesLoadTheFacesCorner) {
   const Picture sparse{"sparse", 23170, 23170 / 2, 32, 0, {}};
   const std::string sparsePath = Write("sparse.bmp", sparse.File(4));
   fs::resize_file(sparsePath, std::uintmax_t{2} << 30);
-  face.LoadBackBitmap(sparsePath);
+  TReadFile sparseFile(sparsePath);
+  face.LoadBackBitmap(sparseFile);
   TBitmap black(123, 117);
   std::fill_n(black.Row(0), 123 * 117, clBlack);
   EXPECT_EQ(face.BackBitmap, black);

@@ -20,6 +20,7 @@
 #include "core/byte_order.h"
 #include "core/error.h"
 #include "core/file_read.h"
+#include "platform/file_read.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {
@@ -779,7 +780,7 @@ class BmpFile : public ::testing::Test {
 
 TEST_F(BmpFile, LoadsAFileAndKeepsThePictureOnEveryKindOfFailure) {
   TBitmap pic;
-  pic.LoadFromFile(Write("good.bmp", Pal8(40).Build()).string());
+  LoadPictureFile(Write("good.bmp", Pal8(40).Build()).string(), pic);
   EXPECT_EQ(Rgb(pic), (std::vector<std::uint32_t>{B, K, R, G}));
   const TBitmap loaded = pic;
 
@@ -793,14 +794,14 @@ TEST_F(BmpFile, LoadsAFileAndKeepsThePictureOnEveryKindOfFailure) {
   };
   for (const auto& [path, message] : failures) {
     try {
-      pic.LoadFromFile(path);
+      LoadPictureFile(path, pic);
       ADD_FAILURE() << path;
     } catch (const EVelmoraError& e) {
       EXPECT_EQ(e.Message(), message);
     }
     EXPECT_EQ(pic, loaded);
   }
-  pic.LoadFromFile(Write("empty.bmp", Bytes{}).string());
+  LoadPictureFile(Write("empty.bmp", Bytes{}).string(), pic);
   EXPECT_TRUE(pic.Empty());
 }
 
@@ -829,12 +830,12 @@ TEST_F(BmpFile, NoFileButARegularOneIsOpenedOrWaitedFor) {
       {dir_, "Is a directory"},
   };
   TBitmap pic;
-  pic.LoadFromFile(Write("good.bmp", Pal8(40).Build()).string());
+  LoadPictureFile(Write("good.bmp", Pal8(40).Build()).string(), pic);
   const TBitmap loaded = pic;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path.string());
     try {
-      pic.LoadFromFile(c.path.string());
+      LoadPictureFile(c.path.string(), pic);
       ADD_FAILURE() << "loaded";
     } catch (const EVelmoraError& e) {
       EXPECT_EQ(e.Message(), "Cannot open file \"" + c.path.string() + "\". " + c.reason);
@@ -849,7 +850,7 @@ TEST_F(BmpFile, NoFileButARegularOneIsOpenedOrWaitedFor) {
 TEST_F(BmpFile, RelativeNamesAreReportedWithTheCurrentDirectory) {
   TBitmap pic;
   try {
-    pic.LoadFromFile("velmora-no-such-picture.bmp");
+    LoadPictureFile("velmora-no-such-picture.bmp", pic);
     ADD_FAILURE();
   } catch (const EVelmoraError& e) {
     EXPECT_EQ(e.Message(), "Cannot open file \"" +
@@ -921,7 +922,7 @@ TEST_F(BmpFile, PathsLongerThanPathMaxOpen) {
   const std::string good = deep.Write("good.bmp", Pal8(40).Build());
   ASSERT_FALSE(good.empty());
   TBitmap pic;
-  pic.LoadFromFile(good);
+  LoadPictureFile(good, pic);
   EXPECT_EQ(Rgb(pic), (std::vector<std::uint32_t>{B, K, R, G}));
   const TBitmap loaded = pic;
 
@@ -942,7 +943,7 @@ TEST_F(BmpFile, PathsLongerThanPathMaxOpen) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path.substr(c.path.size() - 40));
     try {
-      pic.LoadFromFile(c.path);
+      LoadPictureFile(c.path, pic);
       ADD_FAILURE() << "loaded";
     } catch (const EVelmoraError& e) {
       EXPECT_EQ(e.Message(), "Cannot open file \"" + c.path + "\". " + c.reason);
@@ -965,7 +966,7 @@ TEST_F(BmpFile, PixelsFarIntoTheFileLoad) {
             static_cast<std::streamsize>(pixels.size()));
   }
   TBitmap pic;
-  pic.LoadFromFile(path.string());
+  LoadPictureFile(path.string(), pic);
   EXPECT_EQ(Rgb(pic), (std::vector<std::uint32_t>{B, K, R, G}));
   fs::remove(path);
 }
@@ -1014,7 +1015,7 @@ TEST_F(BmpFile, NoLoadLeavesTheFileOpen) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     TBitmap pic;
     try {
-      pic.LoadFromFile(Write("open" + std::to_string(i) + ".bmp", files[i]).string());
+      LoadPictureFile(Write("open" + std::to_string(i) + ".bmp", files[i]).string(), pic);
     } catch (const EVelmoraError&) {
     }
   }
@@ -1023,6 +1024,38 @@ TEST_F(BmpFile, NoLoadLeavesTheFileOpen) {
 
 TEST(BmpFileMessage, OutOfMemoryReadsAsWindowsSaysIt) {
   EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
+  // This system's piece keeps Windows' words: they are the ones the clock shows here.
+  UseSystemOutOfMemoryReason();
+  EXPECT_EQ(OutOfMemoryMessage(), kOutOfMemory);
+}
+
+// The system's own words, once given, are what every refusal of memory says: a picture
+// too large to ask for, and one whose header claims more than the limit.
+TEST(BmpFileMessage, SystemWordsForOutOfMemoryReachEveryRefusal) {
+  struct Restore {
+    ~Restore() {
+      SetOutOfMemoryReason("Not enough memory resources are available to process this command.");
+    }
+  } const restore;
+  SetOutOfMemoryReason("Nicht gen\xC3\xBCgend Speicher.\r\n");
+  const std::string want = "System Error.  Code: 8.\r\nNicht gen\xC3\xBCgend Speicher.";
+  EXPECT_EQ(OutOfMemoryMessage(), want);
+  SetOutOfMemoryReason("");  // no text from the system: the words before stay
+  EXPECT_EQ(OutOfMemoryMessage(), want);
+
+  TBitmap pic;
+  try {
+    pic.SetSize(1 << 30, 1 << 30);
+    ADD_FAILURE() << "a picture past the limit was made";
+  } catch (const EVelmoraError& e) {
+    EXPECT_EQ(e.Message(), want);
+  }
+  try {
+    DecodeBmp(Pal8(40).Build(), pic, BmpLimits{.maxPixels = 3});
+    ADD_FAILURE() << "a picture past the call's limit loaded";
+  } catch (const EVelmoraError& e) {
+    EXPECT_EQ(e.Message(), want);
+  }
 }
 
 TEST(BmpFileMessage, SystemReasonLosesTrailingStopsBlanksAndControls) {

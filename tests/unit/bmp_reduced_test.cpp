@@ -14,6 +14,7 @@
 #include "core/bmp_reader.h"
 #include "core/error.h"
 #include "core/preview_fit.h"
+#include "platform/file_read.h"
 #include "tests/support/bmp_pictures.h"
 #include "tests/support/fake_platform.h"
 

@@ -15,6 +15,7 @@
 
 #include "core/bmp_reader.h"
 #include "core/error.h"
+#include "platform/file_read.h"
 
 #ifdef VELMORA_HAVE_PNG
 #include <png.h>

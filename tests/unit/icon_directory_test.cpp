@@ -15,6 +15,7 @@
 #include "core/icon_directory.h"
 #include "core/icon_preview.h"
 #include "core/preview_fit.h"
+#include "platform/file_read.h"
 #include "tests/support/test_folder.h"
 
 namespace velmora {

@@ -7,6 +7,7 @@
 
 #include "clock/face.h"
 #include "core/datetime.h"
+#include "platform/file_read.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/shell_fixture.h"
@@ -19,7 +20,7 @@ using testing::FakePlatform;
 // The face as velmora-face composes it: a window of `w` x `h` device pixels at `scale`.
 TBitmap FaceAt(double scale, int w, int h, TDateTime at, TColor color, const std::string& picture) {
   ClockFace face([at] { return at; }, w, h, scale);
-  if (!picture.empty()) face.BackBitmap.LoadFromFile(picture);
+  if (!picture.empty()) LoadPictureFile(picture, face.BackBitmap);
   face.HandColor = color;
   face.DrawDial();
   return face.Compose({w, h}, clWhite).Surface;

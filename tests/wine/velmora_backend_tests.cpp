@@ -21,6 +21,7 @@
 #include "core/error.h"
 #include "core/icon_directory.h"
 #include "core/picture_kind.h"
+#include "platform/file_read.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/tray.h"
@@ -124,7 +125,7 @@ void PreviewHeadRefused(const std::wstring& fixtures) {
 void PictureDevicesRefused(const std::wstring& fixtures) {
   g_prefix = "picture from a device or pipe: ";
   velmora::TBitmap picture;
-  picture.LoadFromFile(Utf8(fixtures + L"\\picture.bmp"));
+  velmora::LoadPictureFile(Utf8(fixtures + L"\\picture.bmp"), picture);
   const int width = picture.Width();
   const wchar_t* pipe_name = L"\\\\.\\pipe\\velmora-backend-test";
   const TOwnedFile server(CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX,
@@ -133,7 +134,7 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
   for (const char* name : {"CON", "NUL", "\\\\.\\pipe\\velmora-backend-test"}) {
     std::string text;
     try {
-      picture.LoadFromFile(name);
+      velmora::LoadPictureFile(name, picture);
     } catch (const velmora::EVelmoraError& e) {
       text = e.Message();
     }
@@ -146,6 +147,31 @@ void PictureDevicesRefused(const std::wstring& fixtures) {
   const DWORD error = GetLastError();
   Check("the pipe's server saw no client", !connected && error == ERROR_PIPE_LISTENING,
         Fmt("connected %d, error %lu", connected, error));
+}
+
+// Memory refused reads in the system's own words once the opener's piece has given
+// them: a picture too large to ask for, as the clock's error box would show it.
+void OutOfMemoryInSystemWords() {
+  g_prefix = "out of memory: ";
+  wchar_t* text = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, ERROR_NOT_ENOUGH_MEMORY, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring reason = text != nullptr ? text : L"";
+  if (text != nullptr) LocalFree(text);
+  while (!reason.empty() && reason.back() <= L' ') reason.pop_back();
+  Check("the system has words for it", !reason.empty());
+  const std::string want = "System Error.  Code: 8.\r\n" + Utf8(reason);
+  velmora::UseSystemOutOfMemoryReason();
+  std::string got;
+  try {
+    velmora::TBitmap picture;
+    picture.SetSize(1 << 30, 1 << 30);
+  } catch (const velmora::EVelmoraError& e) {
+    got = e.Message();
+  }
+  Check("a picture too large says what the system says", got == want,
+        Fmt("\"%s\", not \"%s\"", got.c_str(), want.c_str()));
 }
 
 // A tray menu that something other than the user ends as it opens, with the
@@ -285,7 +311,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: velmora_backend_tests preview-handles|preview-bounds|picture-devices FIXTURES | "
-      "tray-menu\n");
+      "memory-words | tray-menu\n");
   return 100;
 }
 
@@ -300,6 +326,8 @@ int main(int argc, char** argv) {
     PreviewBounds(WinPath(argv[2]));
   } else if (mode == "picture-devices" && argc == 3) {
     PictureDevicesRefused(WinPath(argv[2]));
+  } else if (mode == "memory-words" && argc == 2) {
+    OutOfMemoryInSystemWords();
   } else if (mode == "tray-menu" && argc == 2) {
     TrayMenuEndedUnasked();
   } else {
