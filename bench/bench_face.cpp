@@ -112,5 +112,59 @@ void BM_ComposeVsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeVsMemcpy)->Arg(100)->Arg(150)->Arg(200)->MinTime(1.0);
 
+// A tick's change (the dial put back under the hands' old and new boxes, the hands drawn
+// again, in the device's pixel order) beside a memcpy of the whole face, the floor of
+// any tick that sends all of it; alternating batches, as above. Each round is one tick:
+// a new second, and a new minute every 60th, so the minute and hour hands' boxes count
+// as often as they come in use. The counter tick_vs_memcpy is the ratio of the fastest
+// batches; changed_pixels is the average area a tick sends.
+void BM_TickChangeVsMemcpy(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kBatch = 60;
+  const double scale = static_cast<double>(state.range(0)) / 100.0;
+  const int w = DeviceExtent(DesignClientWidth, scale);
+  const int h = DeviceExtent(DesignClientHeight, scale);
+  TDateTime t = EncodeTime(10, 10, 30);
+  ClockFace face([&t] { return t; }, w, h, scale);
+  face.BackBitmap = Picture();
+  face.DrawDial();
+  face.ComposeFrame({w, h}, clWhite);
+  TBitmap copy(w, h);
+  const std::size_t bytes = copy.Pixels().size() * sizeof(TColor);
+  auto best_tick = Clock::duration::max();
+  auto best_memcpy = Clock::duration::max();
+  std::int64_t changed = 0;
+  std::int64_t ticks = 0;
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      t += 1.0 / 86400.0;
+      const TFrame frame = face.ComposeFrame({w, h}, clWhite);
+      benchmark::DoNotOptimize(frame.Pixels.Row(0));
+      benchmark::ClobberMemory();
+      for (const TRect& b : frame.Changed)
+        changed += std::int64_t{b.Right - b.Left} * (b.Bottom - b.Top);
+    }
+    ticks += kBatch;
+    best_tick = std::min(best_tick, Clock::now() - start);
+    start = Clock::now();
+    for (int i = 0; i < kBatch; ++i) {
+      std::memcpy(copy.Row(0), face.Frame().Pixels.Row(0), bytes);
+      benchmark::DoNotOptimize(copy.Row(0));
+      benchmark::ClobberMemory();
+    }
+    best_memcpy = std::min(best_memcpy, Clock::now() - start);
+  }
+  const auto ns = [](Clock::duration d) {
+    return std::chrono::duration<double, std::nano>(d).count() / kBatch;
+  };
+  state.counters["tick_ns"] = ns(best_tick);
+  state.counters["memcpy_ns"] = ns(best_memcpy);
+  state.counters["tick_vs_memcpy"] = ns(best_tick) / ns(best_memcpy);
+  state.counters["changed_pixels"] = static_cast<double>(changed) / static_cast<double>(ticks);
+  state.counters["face_pixels"] = static_cast<double>(w) * h;
+}
+BENCHMARK(BM_TickChangeVsMemcpy)->Arg(100)->Arg(200)->MinTime(1.0);
+
 }  // namespace
 }  // namespace velmora

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "clock/dial.h"
 #include "clock/hands.h"
 #include "clock/tick.h"
 #include "core/bmp_reader.h"
+#include "core/dib_pixels.h"
 
 namespace velmora {
 
@@ -19,6 +21,9 @@ ClockFace::ClockFace(TimeSource time, int clientWidth, int clientHeight, double 
       hand_points_(clientWidth / 2, clientHeight / 2, scale) {}
 
 TBitmap& ClockFace::Image1() {
+  // Whoever asks for the surface to write may change the dial: the window's next frame
+  // is composed whole.
+  ++dial_version_;
   if (image1_.Empty()) image1_.SetSize(client_width_, client_height_);
   return image1_;
 }
@@ -59,6 +64,7 @@ void ClockFace::Rescale(int clientWidth, int clientHeight, double scale) {
   client_height_ = clientHeight;
   scale_ = scale;
   image1_ = TBitmap{};
+  ++dial_version_;
   hand_points_ = THandPoints(clientWidth / 2, clientHeight / 2, scale);
   if (had_dial) DrawDial();
 }
@@ -99,6 +105,95 @@ TDateTime ClockFace::PaintFace(TBitmap& target) {
   PaintBox1Paint(canvas, reading);
   PaintBox2Paint(canvas, reading);
   return reading;
+}
+
+void ClockFace::AddChange(const TRect& box) {
+  TRect r{std::max(box.Left, 0), std::max(box.Top, 0), std::min(box.Right, frame_.Width()),
+          std::min(box.Bottom, frame_.Height())};
+  if (r.Left >= r.Right || r.Top >= r.Bottom) return;
+  const auto area = [](const TRect& a) {
+    return std::int64_t{a.Right - a.Left} * std::int64_t{a.Bottom - a.Top};
+  };
+  // A box that overlaps another so much that their bounds cost no more than the two
+  // apart goes up as one: fewer, larger pieces on the way to the screen.
+  for (auto it = changed_.begin(); it != changed_.end();) {
+    const TRect u{std::min(r.Left, it->Left), std::min(r.Top, it->Top),
+                  std::max(r.Right, it->Right), std::max(r.Bottom, it->Bottom)};
+    if (area(u) <= area(r) + area(*it)) {
+      r = u;
+      it = changed_.erase(it);
+      it = changed_.begin();  // the larger box may now take in one already passed
+    } else {
+      ++it;
+    }
+  }
+  changed_.push_back(r);
+}
+
+void ClockFace::RestoreDial(const TRect& box, TColor background) {
+  const TColor fill = ToDevicePixel(background);
+  // Rows and columns of the box the dial covers; the rest is the window's own colour.
+  const int dial_right = HasDial() ? std::min(box.Right, image1_.Width()) : box.Left;
+  const int dial_bottom = HasDial() ? std::min(box.Bottom, image1_.Height()) : box.Top;
+  for (int y = box.Top; y < box.Bottom; ++y) {
+    TColor* to = frame_.Row(y);
+    int x = box.Left;
+    if (y < dial_bottom) {
+      const TColor* from = image1_.Row(y);
+      for (; x < dial_right; ++x) to[x] = ToDevicePixel(from[x]);
+    }
+    std::fill(to + x, to + box.Right, fill);
+  }
+}
+
+TFrame ClockFace::ComposeFrame(TPoint size, TColor background, bool whole) {
+  if (frame_.Width() != size.X || frame_.Height() != size.Y) {
+    frame_.SetSizeForOverwrite(size.X, size.Y);
+    frame_known_ = false;
+  }
+  whole = whole || !frame_known_ || background != frame_background_ ||
+          dial_version_ != frame_dial_version_;
+  const TDateTime reading = Reading();
+  const TTimeFields t = DecodeTime(reading);
+  const TShownHands hands{hand_points_.Second(t.Sec), hand_points_.Minute(t.Min),
+                          hand_points_.Hour(t.Hour, t.Min), ToDevicePixel(HandColor)};
+  const int cx = hand_points_.X();
+  const int cy = hand_points_.Y();
+  const int second_pen = hand_points_.SecondPenWidth();
+  const int minute_hour_pen = hand_points_.MinuteHourPenWidth();
+
+  changed_.clear();
+  if (whole) {
+    AddChange({0, 0, size.X, size.Y});
+  } else {
+    // A hand that moved leaves its old place to the dial and takes a new one; a new
+    // colour repaints every hand where it stands.
+    const bool recolour = hands.Color != frame_hands_.Color;
+    const auto change = [&](const THandSegment& was, const THandSegment& now, int pen) {
+      if (!recolour && was == now) return;
+      AddChange(HandBox(cx, cy, was, pen));
+      AddChange(HandBox(cx, cy, now, pen));
+    };
+    change(frame_hands_.Second, hands.Second, second_pen);
+    change(frame_hands_.Minute, hands.Minute, minute_hour_pen);
+    change(frame_hands_.Hour, hands.Hour, minute_hour_pen);
+  }
+  for (const TRect& box : changed_) RestoreDial(box, background);
+  if (!changed_.empty()) {
+    // Every hand again, in stacking order: a box may have cut through one that did not
+    // move, and elsewhere a stroke over itself in its own colour changes nothing.
+    TCanvas canvas(frame_);
+    DrawHandSegment(canvas, cx, cy, hands.Second, hands.Color, second_pen);
+    DrawHandSegment(canvas, cx, cy, hands.Minute, hands.Color, minute_hour_pen);
+    DrawHandSegment(canvas, cx, cy, hands.Hour, hands.Color, minute_hour_pen);
+  }
+  frame_known_ = true;
+  frame_background_ = background;
+  frame_dial_version_ = dial_version_;
+  frame_hands_ = hands;
+  frame_reading_ = reading;
+  LastHandsTime = reading;
+  return Frame();
 }
 
 void ClockFace::Timer1Timer(LayerRepaint& layers, TDateTime now) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "clock/hands.h"
 #include "core/bitmap.h"
@@ -31,6 +33,15 @@ class LayerRepaint {
 // was drawn from.
 struct TComposed {
   const TBitmap& Surface;
+  TDateTime Reading;
+};
+
+// The frame the window shows, in the device's pixel order (ToDevicePixel): the whole
+// client area as it now is, the boxes of it that differ from the frame before (all of
+// it after anything but the hands changed), and the reading its hands were drawn from.
+struct TFrame {
+  const TBitmap& Pixels;
+  std::span<const TRect> Changed;
   TDateTime Reading;
 };
 
@@ -73,6 +84,19 @@ class ClockFace {
   // draws them. The surface is kept from one composition to the next.
   TComposed Compose(TPoint size, TColor background, bool hands = true);
 
+  // Brings the window's frame of `size` device pixels up to the time of the running tick
+  // (else of a reading taken now), in the device's pixel order, composing only what
+  // changed: the boxes of the old and the new place of each hand that moved (the second
+  // hand each second, the minute and hour hands when they move) or whose colour
+  // changed. A new size, background, dial or scale, a forgotten frame, or `whole`
+  // composes all of it. Either way the frame equals a face Compose makes for that
+  // reading, pixel for pixel. Records LastHandsTime, as a paint of the hands does.
+  TFrame ComposeFrame(TPoint size, TColor background, bool whole = false);
+  // The last frame composed, as ComposeFrame returned it.
+  TFrame Frame() const { return {frame_, changed_, frame_reading_}; }
+  // The frame did not reach the screen: the next one is composed whole.
+  void ForgetFrame() { frame_known_ = false; }
+
   // Composes the whole face onto `target` in stacking order: the dial (if one was
   // ever drawn), then the second hand, then the minute and hour hands, all from one
   // reading: the running tick's, else one taken for this paint. Returns that reading.
@@ -96,6 +120,24 @@ class ClockFace {
   TBitmap image1_;
   THandPoints hand_points_;
   TBitmap surface_;  // the last composition
+
+  // What the window's frame shows, to tell what the next one changes.
+  struct TShownHands {
+    THandSegment Second, Minute, Hour;
+    TColor Color = 0;
+  };
+  // Puts the dial (or `background` where none reaches) back into `box` of the frame.
+  void RestoreDial(const TRect& box, TColor background);
+  void AddChange(const TRect& box);
+
+  TBitmap frame_;  // in the device's pixel order
+  std::vector<TRect> changed_;
+  TDateTime frame_reading_ = 0.0;
+  bool frame_known_ = false;
+  TColor frame_background_ = 0;
+  unsigned dial_version_ = 0;  // moves on at every change of the dial or the scale
+  unsigned frame_dial_version_ = 0;
+  TShownHands frame_hands_;
   // Set while a tick runs: what its paints draw.
   std::optional<TDateTime> tick_reading_;
 };

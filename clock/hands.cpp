@@ -1,11 +1,23 @@
 #include "clock/hands.h"
 
+#include <algorithm>
+
 #include "clock/geometry.h"
 
 namespace velmora {
 
 THandSegment HandSegment(int X, int Y, double Angle, double Length) {
   return {HandEndPoint(X, Y, Angle, Length), HandTailPoint(X, Y, Angle, Length)};
+}
+
+TRect HandBox(int X, int Y, const THandSegment& Segment, int Width) {
+  const int w = std::max(1, Width);
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  return {std::min({X, Segment.Tip.X, Segment.Tail.X}) + lo,
+          std::min({Y, Segment.Tip.Y, Segment.Tail.Y}) + lo,
+          std::max({X, Segment.Tip.X, Segment.Tail.X}) + hi + 1,
+          std::max({Y, Segment.Tip.Y, Segment.Tail.Y}) + hi + 1};
 }
 
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,

@@ -19,6 +19,11 @@ struct THandSegment {
 
 THandSegment HandSegment(int X, int Y, double Angle, double Length);
 
+// Every pixel the hand's two strokes from (X, Y) can touch with a pen `Width` wide (the
+// canvas's nib about each point of the stroke), right and bottom excluded; the end
+// points, which a stroke leaves out, are counted in.
+TRect HandBox(int X, int Y, const THandSegment& Segment, int Width);
+
 void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width);
 // DrawHand with the end points already known.
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,

@@ -16,3 +16,18 @@ constexpr std::uint32_t ToDibPixel(TColor c) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+// The pixel order the clock window is shown in: 0xFFRRGGBB, Qt's RGB32 (the format its
+// X11 backing store holds for a 24-bit visual) and, being opaque, its
+// ARGB32_Premultiplied too; a BI_RGB DIB ignores the top byte. Frames composed in it
+// go to the screen with no conversion on the way.
+constexpr std::uint32_t ToDevicePixel(TColor c) {
+  return 0xFF000000u | ToDibPixel(c);
+}
+constexpr TColor FromDevicePixel(std::uint32_t p) {
+  return ToDibPixel(p & 0x00FFFFFFu);
+}
+
+}  // namespace velmora

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "core/types.h"
@@ -51,6 +52,9 @@ class IClockWindow {
   virtual TColor FormColor() const = 0;
   // Paints the whole client area now (OnPaint before returning) if the window is shown.
   virtual void RepaintForm() = 0;
+  // Paints the boxes `changed` (device pixels of the client area) now, OnPaint before
+  // returning, if the window is shown; the face outside them is on the screen already.
+  virtual void RepaintFormArea(std::span<const TRect> changed) = 0;
   // Marks the client area for a paint soon.
   virtual void InvalidateForm() = 0;
   // Size of the whole virtual desktop, all monitors.

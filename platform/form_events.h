@@ -3,6 +3,8 @@
 // from the backend's dispatch.
 #pragma once
 
+#include <span>
+
 #include "core/bitmap.h"
 #include "core/types.h"
 
@@ -15,9 +17,12 @@ class TPaintTarget {
   // The client area in the device's pixels: the size the composed surface must have.
   // A face composed at this size is shown pixel for pixel, never scaled by the system.
   virtual TPoint DeviceSize() const = 0;
-  // Puts `surface` (DeviceSize, top row first) on the screen in one piece, so the face
-  // never shows half drawn. May throw (out of memory); nothing of it shows then.
-  virtual void Present(const TBitmap& surface) = 0;
+  // Puts the boxes `changed` of `frame` (DeviceSize, top row first, in the device's
+  // pixel order: ToDevicePixel) on the screen, and whatever else of it this paint has
+  // to cover (an area just uncovered); the rest of the screen already shows the frame.
+  // Each box goes up in one piece, so the face never shows half drawn. May throw;
+  // nothing of it shows then.
+  virtual void Present(const TBitmap& frame, std::span<const TRect> changed) = 0;
 
  protected:
   ~TPaintTarget() = default;

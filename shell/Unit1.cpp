@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -233,8 +234,24 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::Repaint(TLayer /*layer*/) {
-  // The layers share one rectangle: repainting either recomposes the whole face.
-  platform_.RepaintForm();
+  // The layers share one rectangle, and the face's frame knows where the hands were:
+  // repainting either layer brings the whole face up to the tick, and only the boxes
+  // that changed go to the screen. A hidden window paints nothing, and its face keeps
+  // the hands it last showed.
+  std::span<const TRect> changed;
+  if (platform_.FormVisible()) {
+    try {
+      const TFormSize device = platform_.FormDeviceSize();
+      changed = face_.ComposeFrame({device.ClientWidth, device.ClientHeight}, platform_.FormColor())
+                    .Changed;
+      tick_frame_ = true;
+    } catch (...) {
+      face_.ForgetFrame();
+      paint_failure_ = std::current_exception();
+    }
+  }
+  platform_.RepaintFormArea(changed);
+  tick_frame_ = false;
   ReportPaintFailure();
 }
 
@@ -284,13 +301,21 @@ void TForm1::OnPaint(TPaintTarget& target) noexcept {
   // begin and end of painting. The failure waits for the paint to end: the repaint
   // that asked for it, or else the next event, reports it.
   try {
-    const TComposed face = face_.Compose(target.DeviceSize(), platform_.FormColor());
-    target.Present(face.Surface);
-    shown_reading_ = face.Reading;
+    // The tick's own paint shows the frame the tick composed; any other (the window
+    // shown, uncovered, or its dial drawn anew) composes the whole face afresh.
+    const TPoint size = target.DeviceSize();
+    const TBitmap& last = face_.Frame().Pixels;
+    const bool composed = tick_frame_ && last.Width() == size.X && last.Height() == size.Y;
+    const TFrame frame =
+        composed ? face_.Frame() : face_.ComposeFrame(size, platform_.FormColor(), true);
+    target.Present(frame.Pixels, frame.Changed);
+    shown_reading_ = frame.Reading;
     // Painting works again: a failure still waiting is stale, and a new one is news.
     paint_failure_ = nullptr;
     paint_failure_reported_.clear();
   } catch (...) {
+    // Nothing of this frame may have reached the screen: the next goes up whole.
+    face_.ForgetFrame();
     // Kept as it was thrown: making its text could itself run out of memory.
     paint_failure_ = std::current_exception();
   }

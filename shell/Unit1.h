@@ -128,6 +128,7 @@ class TForm1 final : public TFormEvents, private LayerRepaint {
   bool ending_ = false;
   bool timer_owed_ = false;
   bool timer_refusal_reported_ = false;
+  bool tick_frame_ = false;                 // a tick's frame is composed, waiting for its paint
   std::optional<TDateTime> shown_reading_;  // the last shown face's second-hand reading
   std::exception_ptr paint_failure_;        // from a paint, not reported yet
   std::string paint_failure_reported_;      // cleared by a paint that succeeds

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QScreen>
@@ -14,11 +15,11 @@
 #include <QWindow>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/bitmap.h"
@@ -45,69 +46,62 @@ QSize DeviceSizeOf(const QWidget& widget) {
   return widget.size() * widget.devicePixelRatioF();
 }
 
-// One paint's way to the widget: its size, and the composed face drawn on it.
+// The device pixels a rectangle of the widget's (logical) pixels covers, whole pixels
+// outward, within `limit`.
+QRect DeviceRect(const QRect& r, qreal ratio, QSize limit) {
+  const int left = std::max(0, static_cast<int>(std::floor(r.left() * ratio)));
+  const int top = std::max(0, static_cast<int>(std::floor(r.top() * ratio)));
+  const int right =
+      std::min(limit.width(), static_cast<int>(std::ceil((r.left() + r.width()) * ratio)));
+  const int bottom =
+      std::min(limit.height(), static_cast<int>(std::ceil((r.top() + r.height()) * ratio)));
+  return QRect(left, top, std::max(0, right - left), std::max(0, bottom - top));
+}
+
+// One paint's way to the widget: its size, and the composed frame drawn on it where the
+// paint covers it.
 class TWidgetPaintTarget final : public TPaintTarget {
  public:
-  TWidgetPaintTarget(QWidget& widget, QImage& opaque) : widget_(widget), opaque_(opaque) {}
+  TWidgetPaintTarget(QWidget& widget, const QRegion& region) : widget_(widget), region_(region) {}
 
   TPoint DeviceSize() const override {
     const QSize size = DeviceSizeOf(widget_);
     return {size.width(), size.height()};
   }
 
-  void Present(const TBitmap& surface) override {
-    if (surface.Empty()) return;
-    // The surface itself, seen by Qt without a copy: a TColor (0x00BBGGRR) lies in
-    // memory as red, green, blue, then a zero byte, Qt's RGBX8888 order.
-    // Trap: Qt asks for 0xff in the fourth byte of RGBX8888. An X11 window has no
-    // alpha and never shows the zero, but a backing store with alpha (a Wayland
-    // window's) takes it as the alpha: the face comes out transparent, a blank
-    // rectangle. There the face goes through a copy made opaque.
-    static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
-    // The face is composed in device pixels: with the widget's ratio on the image, its
+  void Present(const TBitmap& frame, std::span<const TRect> /*changed*/) override {
+    if (frame.Empty()) return;
+    // The frame is in the format of an X11 backing store on a 24-bit visual: drawn onto
+    // it (or, opaque, onto an ARGB32_Premultiplied one) each row is a plain copy, with
+    // no conversion.
+    // The frame is composed in device pixels: with the widget's ratio on the image, its
     // logical size is the widget's and each of its pixels lands on one device pixel.
     // Trap: setting the ratio detaches an image made over read-only pixels, a copy of
     // the whole face at every tick; made over writable ones it copies nothing (the
     // painter only reads them).
     const qreal ratio = widget_.devicePixelRatioF();
-    QImage wrapped;
-    const QImage* shown = &wrapped;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-      wrapped =
-          QImage(reinterpret_cast<uchar*>(const_cast<TColor*>(surface.Row(0))), surface.Width(),
-                 surface.Height(), static_cast<qsizetype>(surface.Stride() * sizeof(TColor)),
-                 QImage::Format_RGBX8888);
-      wrapped.setDevicePixelRatio(ratio);
-    } else {
-      shown = &Opaque(surface, ratio);
-    }
-    const QImage& image = *shown;
+    QImage image = WrapDeviceFrame(frame);
+    image.setDevicePixelRatio(ratio);
     QPainter painter(&widget_);
+    // What Qt asked to be painted: the boxes the tick changed (the repaint's region),
+    // and anything Qt had waiting besides; the frame is whole, so any part of it is
+    // right. The rest of the backing store holds the frames before.
     // Trap: Qt's raster engine hands a fill of 96 or more rows to its pool of threads
-    // and waits for them, waking two more threads at every tick of an idle clock. The
-    // face goes up in bands short enough to be drawn on this thread alone.
-    for (int top = 0; top < image.height(); top += kPaintBandRows) {
-      const int rows = std::min(kPaintBandRows, image.height() - top);
-      painter.drawImage(QPointF(0, top / ratio), image, QRectF(0, top, image.width(), rows));
+    // and waits for them, waking two more threads at every tick of an idle clock. Each
+    // piece goes up in bands short enough to be drawn on this thread alone.
+    for (const QRect& logical : region_) {
+      const QRect r = DeviceRect(logical, ratio, image.size());
+      for (int top = r.top(); top <= r.bottom(); top += kPaintBandRows) {
+        const int rows = std::min(kPaintBandRows, r.bottom() + 1 - top);
+        painter.drawImage(QPointF(r.left() / ratio, top / ratio), image,
+                          QRectF(r.left(), top, r.width(), rows));
+      }
     }
   }
 
  private:
-  const QImage& Opaque(const TBitmap& surface, qreal ratio) {
-    if (opaque_.width() != surface.Width() || opaque_.height() != surface.Height()) {
-      opaque_ = QImage(surface.Width(), surface.Height(), QImage::Format_RGBX8888);
-    }
-    for (int y = 0; y < surface.Height(); ++y) {
-      const TColor* from = surface.Row(y);
-      auto* to = reinterpret_cast<TColor*>(opaque_.scanLine(y));
-      for (int x = 0; x < surface.Width(); ++x) to[x] = from[x] | 0xFF000000U;
-    }
-    opaque_.setDevicePixelRatio(ratio);
-    return opaque_;
-  }
-
   QWidget& widget_;
-  QImage& opaque_;
+  const QRegion& region_;
 };
 
 }  // namespace
@@ -130,7 +124,7 @@ class TClockWidget final : public QWidget {
   }
 
  protected:
-  void paintEvent(QPaintEvent* /*event*/) override { window_.Paint(*this); }
+  void paintEvent(QPaintEvent* event) override { window_.Paint(*this, event->region()); }
 
   void mousePressEvent(QMouseEvent* event) override {
     if (event->button() == Qt::LeftButton) {
@@ -414,6 +408,22 @@ void TQtClockWindow::Repaint() {
   if (Visible()) form_->repaint();
 }
 
+void TQtClockWindow::RepaintArea(std::span<const TRect> changed) {
+  if (!Visible() || changed.empty()) return;
+  // The boxes are device pixels; Qt's region is in the widget's pixels, each box
+  // widened to whole ones. repaint(), not update(): painted before this returns.
+  const qreal ratio = form_->devicePixelRatioF();
+  QRegion region;
+  for (const TRect& box : changed) {
+    const int left = static_cast<int>(std::floor(box.Left / ratio));
+    const int top = static_cast<int>(std::floor(box.Top / ratio));
+    const int right = static_cast<int>(std::ceil(box.Right / ratio));
+    const int bottom = static_cast<int>(std::ceil(box.Bottom / ratio));
+    region += QRect(left, top, right - left, bottom - top);
+  }
+  form_->repaint(region);
+}
+
 void TQtClockWindow::Invalidate() {
   if (form_) form_->update();
 }
@@ -441,7 +451,7 @@ void TQtClockWindow::ArmTimer(std::uint32_t delayUs) {
   if (!tick_->isActive()) throw EVelmoraError("Not enough timers available");
 }
 
-void TQtClockWindow::Paint(QWidget& widget) noexcept {
+void TQtClockWindow::Paint(QWidget& widget, const QRegion& region) noexcept {
   // The shell composes, presents and reports its own failures: nothing of a paint
   // can throw into Qt's paint event.
   TFormEvents* events = route_.Events();
@@ -451,7 +461,7 @@ void TQtClockWindow::Paint(QWidget& widget) noexcept {
   if (widget.devicePixelRatioF() != scale_shown_) {
     QTimer::singleShot(0, tick_.get(), [this] { CheckScale(); });
   }
-  TWidgetPaintTarget target(widget, opaque_face_);
+  TWidgetPaintTarget target(widget, region);
   events->OnPaint(target);
 }
 

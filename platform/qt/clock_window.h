@@ -4,10 +4,10 @@
 // microsecond.
 #pragma once
 
-#include <QImage>
 #include <QMetaObject>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/clock_window.h"
@@ -15,6 +15,7 @@
 
 class QAbstractNativeEventFilter;
 class QIcon;
+class QRegion;
 class QScreen;
 class QTimer;
 class QWidget;
@@ -48,6 +49,8 @@ class TQtClockWindow {
   bool Visible() const;
   TColor Color() const;
   void Repaint();
+  // Paints the boxes (device pixels) now, if the window is shown.
+  void RepaintArea(std::span<const TRect> changed);
   void Invalidate();
   TPoint VirtualDesktopSize() const;
   void ArmTimer(std::uint32_t delayUs);
@@ -56,7 +59,7 @@ class TQtClockWindow {
   TRect WorkArea() const;
 
   // What the widget reports.
-  void Paint(QWidget& widget) noexcept;
+  void Paint(QWidget& widget, const QRegion& region) noexcept;
   void RightPressed();
   void CloseRequested();
   void Minimized();
@@ -81,7 +84,6 @@ class TQtClockWindow {
   QMetaObject::Connection screen_dpi_;
   std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
   std::unique_ptr<QAbstractNativeEventFilter> full_screen_filter_;  // beneath full-screen windows
-  QImage opaque_face_;            // the face made opaque, where the window has an alpha channel
   bool screens_changed_ = false;  // a look at the windows' places is queued
   bool placed_ = false;           // the shell has given the clock its first place
 };

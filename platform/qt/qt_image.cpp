@@ -1,5 +1,7 @@
 #include "platform/qt/qt_image.h"
 
+#include <bit>
+
 namespace velmora::qt {
 
 QImage ToQImage(const TBitmap& surface) {
@@ -13,6 +15,14 @@ QImage ToQImage(const TBitmap& surface) {
     for (int x = 0; x < surface.Width(); ++x) dst[x] = ToQRgb(src[x]);
   }
   return image;
+}
+
+QImage WrapDeviceFrame(const TBitmap& frame) {
+  static_assert(std::endian::native == std::endian::little && sizeof(TColor) == 4);
+  if (frame.Empty()) return {};
+  return QImage(reinterpret_cast<uchar*>(const_cast<TColor*>(frame.Row(0))), frame.Width(),
+                frame.Height(), static_cast<qsizetype>(frame.Stride() * sizeof(TColor)),
+                QImage::Format_RGB32);
 }
 
 }  // namespace velmora::qt

@@ -26,4 +26,9 @@ inline TColor FromQColor(const QColor& c) {
 // unscaled; an empty surface gives a null image.
 QImage ToQImage(const TBitmap& surface);
 
+// A frame composed in the device's pixel order (0xFFRRGGBB, ToDevicePixel) seen by Qt as
+// the RGB32 image it is, over the frame's own pixels: no copy. Made over writable pixels
+// (the painter only reads them), so that setting a ratio on it copies nothing either.
+QImage WrapDeviceFrame(const TBitmap& frame);
+
 }  // namespace velmora::qt

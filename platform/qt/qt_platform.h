@@ -3,6 +3,7 @@
 // its timer and paint, the tray icon with its menu, and the boxes and dialogs.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   bool FormVisible() const override { return clock_window_.Visible(); }
   TColor FormColor() const override { return clock_window_.Color(); }
   void RepaintForm() override { clock_window_.Repaint(); }
+  void RepaintFormArea(std::span<const TRect> changed) override {
+    clock_window_.RepaintArea(changed);
+  }
   void InvalidateForm() override { clock_window_.Invalidate(); }
   TPoint VirtualDesktopSize() const override { return clock_window_.VirtualDesktopSize(); }
   void ArmTimer(std::uint32_t delayUs) override { clock_window_.ArmTimer(delayUs); }

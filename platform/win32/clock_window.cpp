@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/bitmap.h"
-#include "core/dib_pixels.h"
 #include "core/error.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/modal_scope.h"
@@ -50,12 +49,11 @@ void CALLBACK PostRetry(PVOID window, BOOLEAN /*fired*/) {
   PostMessageW(static_cast<HWND>(window), kRetryArmMessage, 0, 0);
 }
 
-// One paint's way to the window: the client area's size, and the composed face put
-// on the device context in one blit.
+// One paint's way to the window: the client area's size, and the boxes of the composed
+// frame put on the device context, a blit each.
 class TDcPaintTarget final : public TPaintTarget {
  public:
-  TDcPaintTarget(HWND hwnd, HDC dc, std::vector<std::uint32_t>& dib)
-      : hwnd_(hwnd), dc_(dc), dib_(dib) {}
+  TDcPaintTarget(HWND hwnd, HDC dc) : hwnd_(hwnd), dc_(dc) {}
 
   TPoint DeviceSize() const override {
     RECT client{};
@@ -63,28 +61,32 @@ class TDcPaintTarget final : public TPaintTarget {
     return {client.right, client.bottom};
   }
 
-  void Present(const TBitmap& surface) override {
-    const int w = surface.Width();
-    const int h = surface.Height();
-    if (w <= 0 || h <= 0) return;
-    dib_.resize(surface.Pixels().size());
-    std::transform(surface.Pixels().begin(), surface.Pixels().end(), dib_.begin(), &ToDibPixel);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    // Trap: a positive height means bottom-up rows; the surface's rows run top-down.
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc_, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0,
-                      static_cast<UINT>(h), dib_.data(), &info, DIB_RGB_COLORS);
+  void Present(const TBitmap& frame, std::span<const TRect> changed) override {
+    const int w = frame.Width();
+    if (frame.Empty()) return;
+    // The frame is in a BI_RGB DIB's own order (its top byte unused): the system copies
+    // it as it is. Each box goes as a DIB of the frame's width holding only the box's
+    // rows, so the source needs no bottom-up counting.
+    for (const TRect& box : changed) {
+      const int rows = box.Bottom - box.Top;
+      if (box.Right <= box.Left || rows <= 0) continue;
+      BITMAPINFO info{};
+      info.bmiHeader.biSize = sizeof info.bmiHeader;
+      info.bmiHeader.biWidth = w;
+      // Trap: a positive height means bottom-up rows; the frame's rows run top-down.
+      info.bmiHeader.biHeight = -rows;
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      info.bmiHeader.biCompression = BI_RGB;
+      SetDIBitsToDevice(dc_, box.Left, box.Top, static_cast<DWORD>(box.Right - box.Left),
+                        static_cast<DWORD>(rows), box.Left, 0, 0, static_cast<UINT>(rows),
+                        frame.Row(box.Top), &info, DIB_RGB_COLORS);
+    }
   }
 
  private:
   HWND hwnd_;
   HDC dc_;
-  std::vector<std::uint32_t>& dib_;  // the window's, kept between paints
 };
 
 }  // namespace
@@ -202,8 +204,18 @@ void TWin32ClockWindow::Repaint() {
   // round trip to the window server, once a second. A part covered by another window
   // is clipped away here and painted by WM_PAINT when it is uncovered.
   const TWindowDc dc(form_);
-  if (!dc) return;
+  if (!dc) {
+    // The face has moved on without the screen: the system's paint brings it all up.
+    InvalidateRect(form_, nullptr, FALSE);
+    return;
+  }
   PaintTo(dc.Get());
+}
+
+void TWin32ClockWindow::RepaintArea(std::span<const TRect> changed) {
+  // The tick's boxes alone, straight onto the window as Repaint does.
+  if (changed.empty()) return;
+  Repaint();
 }
 
 void TWin32ClockWindow::Invalidate() {
@@ -404,7 +416,7 @@ void TWin32ClockWindow::Paint(HWND hwnd) {
 
 void TWin32ClockWindow::PaintTo(HDC dc) noexcept {
   if (events_ == nullptr) return;
-  TDcPaintTarget target(form_, dc, dib_);
+  TDcPaintTarget target(form_, dc);
   events_->OnPaint(target);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ class TWin32ClockWindow {
   bool Visible() const;
   TColor Color() const;
   void Repaint();
+  // Paints the boxes (client pixels) now, if the window is shown.
+  void RepaintArea(std::span<const TRect> changed);
   void Invalidate();
   void ArmTimer(std::uint32_t delayUs);
 
@@ -84,7 +87,6 @@ class TWin32ClockWindow {
   TFormEvents* events_ = nullptr;
   int design_width_ = 0;  // the client size at 96 dpi
   int design_height_ = 0;
-  std::vector<std::uint32_t> dib_;  // the face in the blit's pixel order
 
   // The timer runs periodically with the last delay asked for; a re-arm that lands
   // on its next period leaves it running.

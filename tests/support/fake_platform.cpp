@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "core/dib_pixels.h"
 #include "core/error.h"
 #include "tests/support/golden.h"
 
@@ -51,26 +52,55 @@ bool FakePlatform::Called(const std::string& call) const {
   return std::find(Calls.begin(), Calls.end(), call) != Calls.end();
 }
 
-void FakePlatform::Paint() {
+void FakePlatform::Paint(const std::vector<TRect>* area) {
   class Screen final : public TPaintTarget {
    public:
-    explicit Screen(FakePlatform& fake) : fake_(fake) {}
+    Screen(FakePlatform& fake, const std::vector<TRect>* area) : fake_(fake), area_(area) {}
     TPoint DeviceSize() const override {
       const TFormSize device = fake_.FormDeviceSize();
       return {device.ClientWidth, device.ClientHeight};
     }
-    void Present(const TBitmap& surface) override {
-      EXPECT_EQ(surface.Width(), fake_.FormDeviceSize().ClientWidth);
-      EXPECT_EQ(surface.Height(), fake_.FormDeviceSize().ClientHeight);
+    void Present(const TBitmap& frame, std::span<const TRect> changed) override {
+      EXPECT_EQ(frame.Width(), fake_.FormDeviceSize().ClientWidth);
+      EXPECT_EQ(frame.Height(), fake_.FormDeviceSize().ClientHeight);
       if (fake_.PresentError) throw EVelmoraError(*fake_.PresentError);
-      fake_.LastFrame = surface;
+      TBitmap& screen = fake_.screen_;
+      // A system's paint covers the whole client area; the tick's, the boxes it asked
+      // the system for, which are the boxes the face changed.
+      // A screen of another size starts out as nothing the face drew.
+      if (screen.Width() != frame.Width() || screen.Height() != frame.Height()) {
+        screen = TBitmap(frame.Width(), frame.Height());
+        for (int y = 0; y < screen.Height(); ++y)
+          std::fill(screen.Row(y), screen.Row(y) + screen.Width(), kUnwrittenPixel);
+      }
+      const std::vector<TRect> all{{0, 0, frame.Width(), frame.Height()}};
+      fake_.PresentedBoxes.assign(changed.begin(), changed.end());
+      if (area_ != nullptr) {
+        EXPECT_EQ(fake_.PresentedBoxes, *area_);
+      }
+      for (const TRect& box : area_ != nullptr ? *area_ : all) {
+        EXPECT_TRUE(box.Left >= 0 && box.Top >= 0 && box.Right <= frame.Width() &&
+                    box.Bottom <= frame.Height() && box.Left < box.Right && box.Top < box.Bottom);
+        for (int y = std::max(box.Top, 0); y < std::min(box.Bottom, frame.Height()); ++y) {
+          const int left = std::max(box.Left, 0);
+          const int right = std::min(box.Right, frame.Width());
+          if (left < right)
+            std::copy(frame.Row(y) + left, frame.Row(y) + right, screen.Row(y) + left);
+        }
+      }
+      fake_.LastFrame = TBitmap(screen.Width(), screen.Height());
+      for (int y = 0; y < screen.Height(); ++y) {
+        std::transform(screen.Row(y), screen.Row(y) + screen.Width(), fake_.LastFrame.Row(y),
+                       &FromDevicePixel);
+      }
     }
 
    private:
     FakePlatform& fake_;
+    const std::vector<TRect>* area_;  // null: the whole client area
   };
   PaintTimes.push_back(Now);
-  Screen screen(*this);
+  Screen screen(*this, area);
   Painting = true;
   Events->OnPaint(screen);
   Painting = false;
@@ -186,6 +216,12 @@ void FakePlatform::HideForm() {
 void FakePlatform::RepaintForm() {
   Calls.push_back("RepaintForm");
   if (FormShown) Paint();
+}
+
+void FakePlatform::RepaintFormArea(std::span<const TRect> changed) {
+  Calls.push_back("RepaintFormArea");
+  const std::vector<TRect> area(changed.begin(), changed.end());
+  if (FormShown) Paint(&area);
 }
 
 void FakePlatform::InvalidateForm() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,10 @@ class FakePlatform final : public IPlatform {
   std::vector<TColorDialogState> ColorDialogOpenedWith;
   std::vector<TOpenPictureDialogState> PictureDialogOpenedWith;
   std::vector<TDateTime> PaintTimes;  // Now at each paint
-  TBitmap LastFrame;                  // the last face that reached the screen
+  // What the screen shows of the client area: each paint puts up what it covers, the
+  // system's the whole area, the tick's only the boxes it names.
+  TBitmap LastFrame;
+  std::vector<TRect> PresentedBoxes;  // the boxes the last paint named
 
   // ---- state
   TFormEvents* Events = nullptr;
@@ -135,6 +139,7 @@ class FakePlatform final : public IPlatform {
   bool FormVisible() const override { return FormShown; }
   TColor FormColor() const override { return FakeBtnFace; }
   void RepaintForm() override;
+  void RepaintFormArea(std::span<const TRect> changed) override;
   void InvalidateForm() override;
   TPoint VirtualDesktopSize() const override { return Desktop; }
   void ArmTimer(std::uint32_t delayUs) override;
@@ -155,7 +160,8 @@ class FakePlatform final : public IPlatform {
  private:
   // A paint as the system sends it: the shell composes and presents, and LastFrame
   // keeps what reached the screen.
-  void Paint();
+  // `area`: the boxes a repaint asked for; null, the whole client area.
+  void Paint(const std::vector<TRect>* area = nullptr);
   // A box or dialog opened inside a paint is a fault: the system is between begin and
   // end of painting, and the box's own loop paints on top of that.
   void ModalOpens(const char* what);
@@ -163,6 +169,7 @@ class FakePlatform final : public IPlatform {
   void RunModal();
 
   std::uint32_t armed_delay_us_ = 0;
+  TBitmap screen_;  // the client area on the screen, in the device's pixel order
   std::optional<std::uint32_t> owed_timer_;
 };
 

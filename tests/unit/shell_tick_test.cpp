@@ -81,7 +81,7 @@ TEST_F(ShellTest, TickArmsTheNextThenRepaintsAndAMinuteChangeRepaintsAgain) {
   Start();
   // Armed first: the paint's own time must not delay the next tick.
   fake.FireTimerAt(EncodeTime(10, 8, 31, 20));
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"ArmTimer(980)", "RepaintForm"}));
+  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"ArmTimer(980)", "RepaintFormArea"}));
   EXPECT_EQ(form->Face().LastHandsTime, fake.Now);
 
   // The hands were last drawn in another minute (here: the face was hidden).
@@ -89,7 +89,8 @@ TEST_F(ShellTest, TickArmsTheNextThenRepaintsAndAMinuteChangeRepaintsAgain) {
   fake.HideForm();
   fake.Calls.clear();
   fake.FireTimer();
-  EXPECT_EQ(fake.Calls, (std::vector<std::string>{"ArmTimer(1000)", "RepaintForm", "RepaintForm"}));
+  EXPECT_EQ(fake.Calls,
+            (std::vector<std::string>{"ArmTimer(1000)", "RepaintFormArea", "RepaintFormArea"}));
 }
 
 TEST_F(ShellTest, RefusedReArmIsReportedOnceAndRetriedUntilTheClockTicksAgain) {

@@ -237,7 +237,7 @@ TEST_F(ShellTest, ErrorsInHandlersAreReportedAndTheProgramGoesOn) {
   fake.FireTimer();
   EXPECT_EQ(fake.ErrorBoxes, (std::vector<std::string>{"Not enough timers available."}));
   // The tick's paint happened before the timer could not be re-armed.
-  EXPECT_EQ(fake.Calls.at(0), "RepaintForm");
+  EXPECT_EQ(fake.Calls.at(0), "RepaintFormArea");
   fake.Events->OnTrayClick();
   EXPECT_EQ(fake.Menus.size(), 1U);
   EXPECT_TRUE(fake.Messages.empty());
