@@ -13,6 +13,7 @@
 #include "clock/face.h"
 #include "core/datetime.h"
 #include "core/dib_pixels.h"
+#include "platform/file_read.h"
 #include "shell/Unit1.h"
 #include "tests/support/fake_platform.h"
 
@@ -205,7 +206,7 @@ TEST(FaceFrame, TheShellsScreenAfterEachTickIsTheWholeFace) {
     ASSERT_TRUE(fake.ErrorBoxes.empty());
     const auto whole = [&] {
       ClockFace face([&] { return fake.Now; }, w.size.ClientWidth, w.size.ClientHeight, w.scale);
-      face.BackBitmap.LoadFromFile(picture);
+      LoadPictureFile(picture, face.BackBitmap);
       face.HandColor = form.Face().HandColor;
       face.DrawDial();
       return face.Compose({w.size.ClientWidth, w.size.ClientHeight}, testing::FakeBtnFace).Surface;
