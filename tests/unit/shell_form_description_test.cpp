@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 
@@ -51,6 +54,28 @@ TEST(FormDescription, EmbeddedFormCarriesTheWindowAndItsMenu) {
     EXPECT_EQ(menu.Children[i].String("Caption"), kItems[i].caption);
     EXPECT_EQ(menu.Children[i].Identifier("OnClick"), kItems[i].onclick);
   }
+}
+
+// The Wine driver, the Linux scenarios and the package checks expect the menu's
+// captions from tests/menu-captions.txt; it must list what the form gives the menu.
+TEST(FormDescription, MenuCaptionsListAgreesWithTheForm) {
+  const std::filesystem::path list =
+      std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "menu-captions.txt";
+  std::ifstream in(list, std::ios::binary);
+  ASSERT_TRUE(in) << list;
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);) {
+    // The readers drop blank lines; a carriage return would end up in a caption.
+    ASSERT_EQ(line.find('\r'), std::string::npos) << "line " << listed.size() + 1;
+    if (!line.empty()) listed.push_back(line);
+  }
+
+  const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
+  std::vector<std::string> form_captions;
+  for (const TDfmObject& item : form.Child("PopupMenu1").Children) {
+    form_captions.push_back(item.String("Caption"));
+  }
+  EXPECT_EQ(listed, form_captions);
 }
 
 TEST(FormDescription, ValuesOfEachKind) {
