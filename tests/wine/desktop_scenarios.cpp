@@ -155,7 +155,7 @@ int TrayKeys(const std::wstring& exe, const std::wstring& dir) {
   Check("a second select while the menu is up leaves that one menu",
         menu != nullptr && FindMenuWindow(pid) == menu && MenuRect(menu).left == icon.x,
         menu ? "menu " + WindowList({FindMenuWindow(pid)}) : std::string("no menu"));
-  if (menu) ChooseMenuItem(pid, menu, 3);  // Show: the clock is shown already
+  if (menu) ChooseMenuItem(pid, menu, kShowItem);  // the clock is shown already
   WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
 
   // A left click as version 4 reports it: the press opens the menu at the pointer;
@@ -270,7 +270,7 @@ int Iconify(const std::wstring& exe, const std::wstring& dir) {
                  "no menu")) {
         break;
       }
-      ChooseMenuItemUntil(pid, menu, 3, [&] { return IsWindowVisible(clock) != 0; });
+      ChooseMenuItemUntil(pid, menu, kShowItem, [&] { return IsWindowVisible(clock) != 0; });
       back_normal("Show");
     }
   }
@@ -401,7 +401,7 @@ int DoubleClick(const std::wstring& exe, const std::wstring& dir) {
   HWND menu = nullptr;
   Check("a single real click still opens the menu",
         WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, 5000), "no menu");
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u, ExitText(code));
   return 0;
@@ -458,7 +458,7 @@ int ScreenShrink(const std::wstring& exe, const std::wstring& dir) {
   HWND menu = OpenTrayMenu(pid, clock);
   HWND box = nullptr;
   if (menu)
-    ChooseMenuItemUntil(pid, menu, 2,
+    ChooseMenuItemUntil(pid, menu, kAboutItem,
                         [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (!Check("About opens", box != nullptr, "no box")) return 1;
   const RECT b0 = RectOf(box);
@@ -538,15 +538,16 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
                menu ? Fmt("it took %d clicks", clicks) : std::string("no menu after 4 clicks"))) {
       if (menu == nullptr) break;
     }
-    // About, the third of five items of equal height, chosen with a real click as a
+    // About, found in the menu by its caption and chosen with a real click as a
     // user's: a posted key gives the clock no user input, and then the window manager
     // keeps the keyboard from the box the command opens.
-    RECT m{};
-    GetWindowRect(menu, &m);
-    Click(POINT{(m.left + m.right) / 2, m.top + (m.bottom - m.top) * 5 / 10});
+    const std::optional<RECT> about = MenuItemRect(pid, menu, kAboutItem);
+    if (!about) break;
+    Click(POINT{(about->left + about->right) / 2, (about->top + about->bottom) / 2});
     HWND box = WaitBox(pid, L"Velmora", 5000);
     if (!box && FindMenuWindow(pid) != nullptr) {
-      ChooseMenuItem(pid, FindMenuWindow(pid), 2);
+      Retried("the real click on About opened no box within 5 s: chosen with keys");
+      ChooseMenuItem(pid, FindMenuWindow(pid), kAboutItem);
       box = WaitBox(pid, L"Velmora");
     }
     if (!Check("About opens", box != nullptr, "no box")) break;

@@ -35,7 +35,7 @@ std::string g_open_dialog_error;
 
 }  // namespace
 
-HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
+HWND OpenDialogFromMenu(DWORD pid, HWND clock, const std::wstring& caption) {
   g_open_dialog_error.clear();
   HWND menu = OpenTrayMenu(pid, clock);
   if (!menu) {
@@ -44,7 +44,7 @@ HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
   }
   HWND found = nullptr;
   ChooseMenuItemUntil(
-      pid, menu, item,
+      pid, menu, caption,
       [&] {
         for (HWND w : TopLevelWindows(pid, true)) {
           if (ClassOf(w) == L"#32770" && TextOf(w) != L"Velmora") found = w;
@@ -53,7 +53,7 @@ HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item) {
       },
       kDialogTimeoutMs);
   if (!found && FindMenuWindow(pid) != nullptr) {
-    g_open_dialog_error = Fmt("the menu stayed open after choosing item %d", item);
+    g_open_dialog_error = "the menu stayed open after choosing " + Escaped(caption);
   } else if (!found) {
     g_open_dialog_error =
         Fmt("no dialog within %lu s; windows of the clock: ", kDialogTimeoutMs / 1000) +

@@ -41,7 +41,7 @@ constexpr DWORD kDialogTimeoutMs = 60000;
 // Opens a menu item's dialog and waits for it: the first box of the clock's process
 // that is not captioned "Velmora" (the error and About boxes are). Null when none came;
 // OpenDialogError() then says which step failed.
-HWND OpenDialogFromMenu(DWORD pid, HWND clock, int item);
+HWND OpenDialogFromMenu(DWORD pid, HWND clock, const std::wstring& caption);
 
 const std::string& OpenDialogError();
 

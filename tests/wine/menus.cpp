@@ -81,9 +81,36 @@ MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window) {
           text.resize(std::wcslen(text.c_str()));
           v.items.push_back(text);
           v.ids.push_back(s.ids[i]);
+          v.states.push_back(s.states[i]);
+          v.rects.push_back(RECT{s.rects[i][0], s.rects[i][1], s.rects[i][2], s.rects[i][3]});
         }
       });
   return v;
+}
+
+MenuView ReadMenu(DWORD pid, HWND menu_window) {
+  const TOwnedHandle process(OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                             PROCESS_VM_OPERATION | PROCESS_VM_READ |
+                                             PROCESS_VM_WRITE | SYNCHRONIZE,
+                                         FALSE, pid));
+  if (!process) {
+    MenuView v;
+    v.error = Fmt("cannot open the clock's process %lu (error %lu)", pid, GetLastError());
+    return v;
+  }
+  return ReadMenu(process.Get(), pid, menu_window);
+}
+
+std::optional<std::size_t> MenuView::Find(const std::wstring& caption) const {
+  const auto at = std::find(items.begin(), items.end(), caption);
+  if (at == items.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - items.begin());
+}
+
+std::string MenuView::Listed() const {
+  std::string out;
+  for (const auto& t : items) out += (out.empty() ? "" : ", ") + Escaped(t);
+  return out.empty() ? std::string("none") : out;
 }
 
 std::string RefuseTimers(HANDLE process, DWORD pid, int count) {
@@ -141,41 +168,96 @@ bool CloseMenuWithEscape(DWORD pid, HWND menu) {
   return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
 }
 
-bool ChooseMenuItem(DWORD pid, HWND menu, int index) {
+namespace {
+
+enum class Choice { kChosen, kMenuGone, kNoItem };
+
+// One try on one menu: reads its items, then posts the keys that land on `caption`.
+Choice ChooseOnce(DWORD pid, HWND menu, const std::wstring& caption) {
   // The keys go to a menu whose loop runs: a message sent to the menu returns only from
-  // there. Trap: a menu that lost the foreground as it opened is closed, and the clock
-  // opens it again after the double-click time; keys posted to the first are lost.
-  for (int tries = 0; tries < 2 && menu != nullptr; ++tries) {
-    DWORD_PTR handled = 0;
-    if (SendMessageTimeoutW(menu, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &handled) != 0 &&
-        IsWindowVisible(menu)) {
-      for (int i = 0; i <= index; ++i) PostKey(menu, VK_DOWN);
-      PostKey(menu, VK_RETURN);
-      return WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
-    }
-    menu = nullptr;
-    if (tries == 0)
-      Retried(Fmt("the menu for item %d closed before its loop ran: waited for it to come back",
-                  index));
-    WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, GetDoubleClickTime() + 2000);
+  // there.
+  DWORD_PTR handled = 0;
+  if (SendMessageTimeoutW(menu, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &handled) == 0 ||
+      !IsWindowVisible(menu)) {
+    return Choice::kMenuGone;
   }
-  return FindMenuWindow(pid) == nullptr;
+  const MenuView view = ReadMenu(pid, menu);
+  if (!view.error.empty()) {
+    if (FindMenuWindow(pid) != menu) return Choice::kMenuGone;
+    Check("the open menu's items can be read", false, view.error);
+    CloseMenuWithEscape(pid, menu);
+    return Choice::kNoItem;
+  }
+  const std::optional<std::size_t> at = view.Find(caption);
+  if (!at) {
+    Check("the menu has the item " + Escaped(caption), false, "items: " + view.Listed());
+    CloseMenuWithEscape(pid, menu);
+    return Choice::kNoItem;
+  }
+  int downs = 0;
+  for (std::size_t i = 0; i <= *at; ++i) {
+    if ((view.states[i] & MF_SEPARATOR) == 0) ++downs;
+  }
+  for (int i = 0; i < downs; ++i) PostKey(menu, VK_DOWN);
+  PostKey(menu, VK_RETURN);
+  WaitFor([&] { return FindMenuWindow(pid) == nullptr; });
+  return Choice::kChosen;
 }
 
-bool ChooseMenuItemUntil(DWORD pid, HWND menu, int index, const std::function<bool()>& done,
-                         DWORD timeout_ms) {
+// Trap: a menu that lost the foreground as it opened is closed, and the clock opens it
+// again after the double-click time; keys posted to the first are lost.
+Choice Choose(DWORD pid, HWND menu, const std::wstring& caption) {
+  for (int tries = 0; tries < 2 && menu != nullptr; ++tries) {
+    const Choice c = ChooseOnce(pid, menu, caption);
+    if (c != Choice::kMenuGone) return c;
+    menu = nullptr;
+    if (tries == 0)
+      Retried("the menu for " + Escaped(caption) +
+              " closed before its loop ran: waited for it to come back");
+    WaitFor([&] { return (menu = FindMenuWindow(pid)) != nullptr; }, GetDoubleClickTime() + 2000);
+  }
+  return Choice::kMenuGone;
+}
+
+}  // namespace
+
+bool ChooseMenuItem(DWORD pid, HWND menu, const std::wstring& caption) {
+  return Choose(pid, menu, caption) == Choice::kChosen && FindMenuWindow(pid) == nullptr;
+}
+
+bool ChooseMenuItemUntil(DWORD pid, HWND menu, const std::wstring& caption,
+                         const std::function<bool()>& done, DWORD timeout_ms) {
   for (int opening = 0; opening < 3 && menu != nullptr; ++opening) {
-    ChooseMenuItem(pid, menu, index);
+    if (Choose(pid, menu, caption) == Choice::kNoItem) return false;
     HWND again = nullptr;
     if (WaitFor([&] { return done() || (again = FindMenuWindow(pid)) != nullptr; }, timeout_ms) &&
         again == nullptr) {
       return true;
     }
     if (again != nullptr)
-      Retried(Fmt("the menu came back after item %d was chosen: chosen again", index));
+      Retried("the menu came back after " + Escaped(caption) + " was chosen: chosen again");
     menu = again;
   }
   return done();
+}
+
+std::optional<RECT> MenuItemRect(DWORD pid, HWND menu, const std::wstring& caption) {
+  const MenuView view = ReadMenu(pid, menu);
+  if (!view.error.empty()) {
+    Check("the open menu's items can be read", false, view.error);
+    return std::nullopt;
+  }
+  const std::optional<std::size_t> at = view.Find(caption);
+  if (!at) {
+    Check("the menu has the item " + Escaped(caption), false, "items: " + view.Listed());
+    return std::nullopt;
+  }
+  const RECT r = view.rects[*at];
+  if (IsRectEmpty(&r)) {
+    Check("the menu places the item " + Escaped(caption), false, "GetMenuItemRect gave no place");
+    return std::nullopt;
+  }
+  return r;
 }
 
 }  // namespace velmora_driver

@@ -17,11 +17,27 @@
 
 namespace velmora_driver {
 
+// The captions of the items the scenarios choose. The list holds the menu's captions in
+// its order, and this is the one place that says which is which; the items are then
+// found in the open menu by caption, wherever they are.
+inline const std::wstring kHandColourItem = kMenuCaptions.at(0);
+inline const std::wstring kPictureItem = kMenuCaptions.at(1);
+inline const std::wstring kAboutItem = kMenuCaptions.at(2);
+inline const std::wstring kShowItem = kMenuCaptions.at(3);
+inline const std::wstring kExitItem = kMenuCaptions.at(4);
+
 struct MenuView {
   HMENU menu = nullptr;
   std::string error;  // why the items could not be read
   std::vector<std::wstring> items;
   std::vector<UINT> ids;
+  std::vector<UINT> states;  // GetMenuState's flags
+  std::vector<RECT> rects;   // on the screen
+
+  // The position of the item with this caption, if the menu has one.
+  std::optional<std::size_t> Find(const std::wstring& caption) const;
+  // The items' captions, readable in a log.
+  std::string Listed() const;
 };
 
 std::wstring ProbePath();
@@ -31,6 +47,7 @@ std::wstring ProbePath();
 // LoadLibraryW (kernel32 sits at the same address in every process) and answers
 // through a named shared section.
 MenuView ReadMenu(HANDLE process, DWORD pid, HWND menu_window);
+MenuView ReadMenu(DWORD pid, HWND menu_window);
 
 // Makes the clock's next `count` calls of SetTimer fail, through the probe, which then
 // stays in the clock. Returns an error text, empty on success.
@@ -50,16 +67,21 @@ HWND OpenTrayMenu(DWORD pid, HWND clock);
 
 bool CloseMenuWithEscape(DWORD pid, HWND menu);
 
-// Picks the item at `index` (0-based) with the keyboard: Down from no selection lands
-// on the first item.
-bool ChooseMenuItem(DWORD pid, HWND menu, int index);
+// Picks the item with this caption with the keyboard, read from the open menu: Down from
+// no selection lands on the first item, and each Down steps over separators. A menu with
+// no such item is a failed check, and is closed.
+bool ChooseMenuItem(DWORD pid, HWND menu, const std::wstring& caption);
 
-// Picks the item at `index` and waits until `done` holds (a box, a dialog, the clock's
-// end). Trap: a focus change still on its way can end the menu after the keys were
-// posted and before its loop read them; the clock then opens the menu again (a menu
-// ended with no key or press of the user's, at most three openings in all) and the
+// Picks the item with this caption and waits until `done` holds (a box, a dialog, the
+// clock's end). Trap: a focus change still on its way can end the menu after the keys
+// were posted and before its loop read them; the clock then opens the menu again (a
+// menu ended with no key or press of the user's, at most three openings in all) and the
 // keys are lost with the first. The item is chosen again on each menu that comes back.
-bool ChooseMenuItemUntil(DWORD pid, HWND menu, int index, const std::function<bool()>& done,
-                         DWORD timeout_ms = kTimeoutMs);
+bool ChooseMenuItemUntil(DWORD pid, HWND menu, const std::wstring& caption,
+                         const std::function<bool()>& done, DWORD timeout_ms = kTimeoutMs);
+
+// Where the item with this caption lies on the screen in the open menu, for a real
+// click; nothing (and a failed check) when the menu has no such item.
+std::optional<RECT> MenuItemRect(DWORD pid, HWND menu, const std::wstring& caption);
 
 }  // namespace velmora_driver

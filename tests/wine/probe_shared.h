@@ -19,6 +19,8 @@ struct Shared {
   std::int32_t answered;
   std::int32_t count;  // GetMenuItemCount's answer, -1 when the handle is no menu
   std::uint32_t ids[kMaxItems];
+  std::uint32_t states[kMaxItems];   // GetMenuState's flags: MF_SEPARATOR, MF_GRAYED, ...
+  std::int32_t rects[kMaxItems][4];  // left, top, right, bottom on the screen
   wchar_t text[kMaxItems][kMaxText];
 };
 

@@ -292,7 +292,7 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
   // Exit from the menu ends the process with code 0 and takes the icon away.
   menu = OpenTrayMenu(pid, clock);
   if (!Check("menu opens again", menu != nullptr, "no menu window")) return 1;
-  ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends the clock with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -362,7 +362,7 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
   if (!Check("started minimised: the tray menu opens", menu != nullptr, "no menu")) return 1;
   Check("started minimised: the clock goes to the tray without showing",
         !ever_seen && !IsWindowVisible(clock), "a window of the clock was seen: " + seen_what);
-  ChooseMenuItem(pid, menu, 3);  // Show
+  ChooseMenuItem(pid, menu, kShowItem);
   const bool shown = WaitFor([&] { return IsWindowVisible(clock) != FALSE; });
   RECT r{};
   GetWindowRect(clock, &r);
@@ -662,7 +662,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   constexpr std::uint32_t kPictureRgb = 0xFADC28;  // the fixture picture's one colour
 
   // Colour dialog, first opening: black, basic form with the custom colours button.
-  HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+  HWND dlg = OpenDialogFromMenu(pid, clock, kHandColourItem);
   if (!Check("hand colour opens the colour dialog", dlg != nullptr,
              "no dialog: " + OpenDialogError()))
     return 1;
@@ -683,7 +683,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   Check("Cancel closes the colour dialog", WaitGone(dlg));
 
   // Cancel kept black; now choose green through the full form's edit fields.
-  dlg = OpenDialogFromMenu(pid, clock, 0);
+  dlg = OpenDialogFromMenu(pid, clock, kHandColourItem);
   if (!Check("colour dialog opens again", dlg != nullptr, "no dialog: " + OpenDialogError()))
     return 1;
   Check("after Cancel the colour dialog still shows black", ColorShown(dlg) == L"0,0,0",
@@ -703,7 +703,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
         Fmt("%d pixels of the colour on the face", CountOnScreen(clock, kHandRgb)));
   CaptureFace(clock, out + L"\\colour.ppm", out + L"\\colour.txt");
 
-  dlg = OpenDialogFromMenu(pid, clock, 0);
+  dlg = OpenDialogFromMenu(pid, clock, kHandColourItem);
   if (dlg) {
     Check("colour dialog opens with the last chosen colour", ColorShown(dlg) == L"0,200,0",
           "shows " + Utf8(ColorShown(dlg)));
@@ -712,7 +712,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   }
 
   // Picture dialog: the filter list, then a valid bitmap typed by its full path.
-  dlg = OpenDialogFromMenu(pid, clock, 1);
+  dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
   if (!Check("background opens the picture dialog", dlg != nullptr,
              "no dialog: " + OpenDialogError()))
     return 1;
@@ -767,7 +767,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   CaptureFace(clock, out + L"\\picture.ppm", out + L"\\picture.txt");
 
   // An icon: the dialog offers it, the reader refuses it; the face stays.
-  dlg = OpenDialogFromMenu(pid, clock, 1);
+  dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
   if (!Check("picture dialog opens again", dlg != nullptr, "no dialog: " + OpenDialogError()))
     return 1;
   {
@@ -795,7 +795,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
 
   // A name that does not exist: the dialog lets it through, the load names the full path.
   const std::wstring missing = dir + L"\\no such picture.bmp";
-  dlg = OpenDialogFromMenu(pid, clock, 1);
+  dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
   if (dlg && choose_file(dlg, missing)) {
     box = WaitBox(pid, L"Velmora");
     const std::wstring want =
@@ -815,7 +815,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   // About: caption, no icon, one OK button, centred on the screen, above the clock.
   HWND menu = OpenTrayMenu(pid, clock);
   if (menu)
-    ChooseMenuItemUntil(pid, menu, 2,
+    ChooseMenuItemUntil(pid, menu, kAboutItem,
                         [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (Check("About opens a box captioned \"Velmora\"", box != nullptr, "no box")) {
     const BoxView v = ReadBox(box);
@@ -837,7 +837,7 @@ int Dialogs(const std::wstring& exe, const std::wstring& dir, const std::wstring
   }
 
   menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit after the dialogs ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -876,7 +876,7 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   if (!s) return 1;
   const DWORD pid = clock_proc.Pid();
   HWND clock = s->clock;
-  HWND dlg = OpenDialogFromMenu(pid, clock, 1);
+  HWND dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
   if (!Check("background opens the picture dialog", dlg != nullptr,
              "no dialog: " + OpenDialogError()))
     return 1;
@@ -923,7 +923,7 @@ int Preview(const std::wstring& exe, const std::wstring& dir) {
   Check("Cancel closes the picture dialog", WaitGone(dlg));
 
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit after the preview ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -943,7 +943,7 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
         GetSystemMetrics(SM_CXSCREEN) == 1280 && GetSystemMetrics(SM_CYSCREEN) == 800,
         Fmt("%d x %d", GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
 
-  HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+  HWND dlg = OpenDialogFromMenu(pid, clock, kHandColourItem);
   if (Check("hand colour opens the colour dialog", dlg != nullptr,
             "no dialog: " + OpenDialogError())) {
     const std::string placed = CentredOnScreen(dlg);
@@ -956,7 +956,7 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
     WaitGone(dlg);
   }
 
-  dlg = OpenDialogFromMenu(pid, clock, 1);
+  dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
   if (!Check("background opens the picture dialog", dlg != nullptr,
              "no dialog: " + OpenDialogError()))
     return 1;
@@ -998,7 +998,7 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   HWND menu = OpenTrayMenu(pid, clock);
   HWND box = nullptr;
   if (menu)
-    ChooseMenuItemUntil(pid, menu, 2,
+    ChooseMenuItemUntil(pid, menu, kAboutItem,
                         [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
   if (Check("About opens a box", box != nullptr, "no box")) {
     const std::string placed = CentredOnScreen(box);
@@ -1007,7 +1007,7 @@ int SmallScreen(const std::wstring& exe, const std::wstring& dir, const std::wst
   }
 
   menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit on the small screen ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -1045,8 +1045,8 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   };
   const struct {
     const char* what;
-    int item;
-  } opens[] = {{"About box", 2}, {"colour dialog", 0}};
+    const std::wstring& item;
+  } opens[] = {{"About box", kAboutItem}, {"colour dialog", kHandColourItem}};
   const struct {
     const char* what;
     UINT code;
@@ -1054,10 +1054,10 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   for (const auto& open : opens) {
     g_prefix = std::string("tray while open: ") + open.what + ": ";
     HWND box = nullptr;
-    if (open.item == 2) {
+    if (open.item == kAboutItem) {
       HWND menu = OpenTrayMenu(pid, clock);
       if (menu)
-        ChooseMenuItemUntil(pid, menu, 2,
+        ChooseMenuItemUntil(pid, menu, kAboutItem,
                             [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
     } else {
       box = OpenDialogFromMenu(pid, clock, open.item);
@@ -1087,7 +1087,7 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
       for (HWND w : TopLevelWindows(pid, true)) boxes += ClassOf(w) == L"#32770";
       Check(Fmt("%s: only one box", click.what).c_str(), boxes == 1, Fmt("%d boxes", boxes));
     }
-    if (open.item == 2) {
+    if (open.item == kAboutItem) {
       DismissBox(pid, box);
     } else {
       PressButton(box, IDCANCEL);
@@ -1099,7 +1099,7 @@ int ModalTray(const std::wstring& exe, const std::wstring& dir) {
   // With nothing open, the tray click opens the menu again.
   HWND menu = OpenTrayMenu(pid, clock);
   Check("with the box closed, a left press opens the menu", menu != nullptr, "no menu");
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
@@ -1185,7 +1185,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
         WaitFor([&] { return (icon_shown = TrayIconCrisp(exe, dpi)).empty(); }, 5000), icon_shown);
 
   if (GetSystemMetrics(SM_CXSCREEN) == 1024 && GetSystemMetrics(SM_CYSCREEN) == 768) {
-    HWND dlg = OpenDialogFromMenu(pid, clock, 0);
+    HWND dlg = OpenDialogFromMenu(pid, clock, kHandColourItem);
     if (Check("hand colour opens the colour dialog", dlg != nullptr, "no dialog")) {
       const std::string placed = InsideScreen(dlg);
       Check("colour dialog lies on the 1024 x 768 screen", placed.empty(), placed);
@@ -1196,7 +1196,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
       PressButton(dlg, IDCANCEL);
       WaitGone(dlg);
     }
-    dlg = OpenDialogFromMenu(pid, clock, 1);
+    dlg = OpenDialogFromMenu(pid, clock, kPictureItem);
     if (Check("background opens the picture dialog", dlg != nullptr, OpenDialogError())) {
       const std::string placed = InsideScreen(dlg);
       Check("picture dialog lies on the 1024 x 768 screen", placed.empty(), placed);
@@ -1213,7 +1213,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
     Check("the tray menu opens after the dialogs", menu != nullptr, "no menu");
     HWND box = nullptr;
     if (menu)
-      ChooseMenuItemUntil(pid, menu, 2,
+      ChooseMenuItemUntil(pid, menu, kAboutItem,
                           [&] { return (box = CompleteBox(pid, L"Velmora")) != nullptr; });
     if (Check("About opens a box", box != nullptr,
               "no box; windows: " + WindowList(TopLevelWindows(pid, true)))) {
@@ -1224,7 +1224,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
   }
 
   HWND menu = OpenTrayMenu(pid, clock);
-  if (menu) ChooseMenuItemUntil(pid, menu, 4, [&] { return !clock_proc.Running(); });
+  if (menu) ChooseMenuItemUntil(pid, menu, kExitItem, [&] { return !clock_proc.Running(); });
   const auto code = clock_proc.WaitExit();
   Check("Exit ends with exit code 0", code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));

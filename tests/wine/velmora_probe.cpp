@@ -72,6 +72,15 @@ void ReadMenuItems(velmora_probe::Shared* shared) {
     GetMenuStringW(menu, static_cast<UINT>(i), shared->text[i], velmora_probe::kMaxText,
                    MF_BYPOSITION);
     shared->ids[i] = GetMenuItemID(menu, i);
+    shared->states[i] = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    // With no window given, the popup's own window places the item.
+    RECT r{};
+    if (GetMenuItemRect(nullptr, menu, static_cast<UINT>(i), &r)) {
+      shared->rects[i][0] = r.left;
+      shared->rects[i][1] = r.top;
+      shared->rects[i][2] = r.right;
+      shared->rects[i][3] = r.bottom;
+    }
   }
 }
 
