@@ -312,6 +312,9 @@ def new_windows(before, after):
 
 def click(x, y, button=1, repeat=1):
     xdotool("mousemove", "--sync", x, y)
+    # The user's hand: it comes to rest, then presses. The toolkit sees the motion first,
+    # as it would (a menu lights the item under the pointer); a press at the very instant
+    # of arrival is the quick-click groups' own case.
     time.sleep(0.1)
     args = ["click"]
     if repeat > 1:
@@ -331,6 +334,9 @@ def type_text(text):
 
 
 def drag(x0, y0, x1, y1):
+    """A user's drag, at a hand's pace: the pauses are the user's (rest, hold the press,
+    move in steps, stop, let go), not waits for the desktop. The caller waits for the
+    window to arrive where it should."""
     xdotool("mousemove", "--sync", x0, y0)
     time.sleep(0.1)
     xdotool("mousedown", 1)
@@ -341,7 +347,6 @@ def drag(x0, y0, x1, y1):
         time.sleep(0.05)
     time.sleep(0.2)
     xdotool("mouseup", 1)
-    time.sleep(0.3)
 
 
 # -- images

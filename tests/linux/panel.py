@@ -18,11 +18,12 @@ import asyncio
 import concurrent.futures
 import os
 import threading
-import time
 
 from dbus_next import BusType, Message, MessageType, PropertyAccess, Variant
 from dbus_next.aio import MessageBus
 from dbus_next.service import ServiceInterface, dbus_property, method, signal
+
+from harness import wait_for
 
 WATCHER = "org.kde.StatusNotifierWatcher"
 ITEM = "org.kde.StatusNotifierItem"
@@ -301,20 +302,11 @@ class Panel:
 
     def wait_item(self, timeout=15):
         """The first registered item's service name, or None."""
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if self.items:
-                return self.items[0]
-            time.sleep(0.1)
-        return None
+        items = wait_for(lambda: list(self.items), timeout)
+        return items[0] if items else None
 
     def wait_item_gone(self, item, timeout=15):
-        end = time.monotonic() + timeout
-        while time.monotonic() < end:
-            if item not in self.items:
-                return True
-            time.sleep(0.1)
-        return False
+        return wait_for(lambda: item not in self.items, timeout)
 
     @staticmethod
     def _split(item):

@@ -1379,7 +1379,8 @@ def group_nobus(a):
         r.check("one line on standard error says why there is no tray icon",
                 len(said) == 1 and "no D-Bus session bus" in said[0], f"{said}")
         d.xdotool("windowminimize", wid)
-        d.wait_for(lambda: not d.viewable(wid), 3)
+        # Once the window manager has handled the request, a clock it hid must show again.
+        d.wm_sync()
         r.check("with no bus, minimising leaves the clock on screen",
                 d.wait_for(lambda: d.viewable(wid), 10), "hidden with no icon to bring it back")
         before = clock.windows()
@@ -1387,11 +1388,13 @@ def group_nobus(a):
         popup = run.new_popup(clock, before)
         r.check("a right press on the face opens the menu", popup is not None, "no new window")
         if popup:
-            # No accessibility bus either: the menu is read from its place, the Exit
-            # item last of five.
+            # No accessibility bus either to read the items' names: Exit's row comes
+            # from its caption's place in the list, which the other groups check the
+            # menu against (items of equal height, no separator).
             px, py, pw, ph = d.geometry(popup)
-            d.click(px + pw // 2, py + ph - ph // 10)
-            r.check("its last item (Exit) ends the clock with status 0",
+            row, rows = CAPTIONS.index(EXIT), len(CAPTIONS)
+            d.click(px + pw // 2, py + ph * (2 * row + 1) // (2 * rows))
+            r.check("its Exit item ends the clock with status 0",
                     clock.wait_exit(15) == 0, "still running or another status")
     except Exception as e:  # noqa: BLE001
         r.check("no-bus scenario ran to its end", False, repr(e))
