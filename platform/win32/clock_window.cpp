@@ -246,7 +246,7 @@ void TWin32ClockWindow::ArmTimer(std::uint32_t delayUs) {
 void TWin32ClockWindow::OnTimerMessage() {
   tick_.Fired(MonotonicMs());
   if (events_ != nullptr) events_->OnTimer();
-  band_.Check();
+  band_.Tick();
   // One shot, as the interface promises: a tick that did not re-arm stops the timer.
   if (tick_.StopAfterTick()) KillTimer(form_, kClockTimerId);
 }
@@ -356,6 +356,9 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case kFitWorkAreaMessage:
       KeepThreadWindowsInWorkArea(hwnd);
       return 0;
+    case WM_ACTIVATEAPP:
+      band_.OwnProgramActive(wParam != FALSE);
+      break;
     case WM_SYSCOMMAND:
       // The system's minimise of the clock (its system menu, Win+Down, and under Wine
       // a window manager's iconify, which Wine passes on as this command) hides it

@@ -70,15 +70,57 @@ void CALLBACK TFullScreenBand::OnForegroundChanged(HWINEVENTHOOK /*hook*/, DWORD
   if (attached_ != nullptr) attached_->Check();
 }
 
+void TFullScreenBand::OwnProgramActive(bool active) {
+  own_active_ = active;
+  // Another program's window is coming to the front: look now, and again at the tick
+  // in case its activation was not over yet.
+  if (!active) {
+    Check();
+    stale_ = true;
+  }
+}
+
+void TFullScreenBand::Tick() {
+  if (form_ == nullptr) return;
+  // Hidden, the clock covers nothing; once shown again it looks in full.
+  if (!IsWindowVisible(form_)) {
+    stale_ = true;
+    return;
+  }
+  // The clock's own place and band are its own window's: no request to the system.
+  RECT form_outline{};
+  GetWindowRect(form_, &form_outline);
+  const bool own_moved =
+      !EqualRect(&form_outline, &form_outline_) || IsTopmost(form_) != form_topmost_;
+  if (!stale_ && !own_moved) {
+    if (own_active_) return;
+    // The one question each tick has to ask: who is in front, and, for another
+    // program's window, where its outline is (a window made full-screen in place).
+    const HWND foreground = GetForegroundWindow();
+    RECT outline{};
+    if (foreground != nullptr) GetWindowRect(foreground, &outline);
+    if (foreground == foreground_ && EqualRect(&outline, &foreground_outline_)) return;
+  }
+  Check();
+}
+
 void TFullScreenBand::Check() {
   // Hidden, the clock covers nothing; Show puts it back into the band.
   if (form_ == nullptr || !IsWindowVisible(form_)) return;
   const HWND foreground = GetForegroundWindow();
+  foreground_ = foreground;
+  foreground_outline_ = RECT{};
+  if (foreground != nullptr) GetWindowRect(foreground, &foreground_outline_);
+  stale_ = false;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  if (!GetMonitorInfoW(MonitorFromWindow(form_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-  switch (BandMoveFor(LookAt(foreground, form_), BoxOf(monitor.rcMonitor), IsTopmost(form_),
-                      TModalScope::Active())) {
+  if (!GetMonitorInfoW(MonitorFromWindow(form_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    stale_ = true;
+    return;
+  }
+  const TBandMove move = BandMoveFor(LookAt(foreground, form_), BoxOf(monitor.rcMonitor),
+                                     IsTopmost(form_), TModalScope::Active());
+  switch (move) {
     case TBandMove::Stay:
       break;
     case TBandMove::Topmost:
@@ -97,6 +139,11 @@ void TFullScreenBand::Check() {
       }
       break;
   }
+  // A move is looked at again at the next tick: the window in front may still rise
+  // above the clock on its own thread, after this look.
+  if (move != TBandMove::Stay) stale_ = true;
+  GetWindowRect(form_, &form_outline_);
+  form_topmost_ = IsTopmost(form_);
 }
 
 }  // namespace velmora::win32
