@@ -330,16 +330,37 @@ def late_panel(s, start_panel, wait_host, own_item=False):
     s.check("a panel started ten seconds after the clock gets the icon", icon is not None,
             "no icon on the panel")
     if own_item:
-        mine = f"-{clock.pid}-"
-        items = d.wait_for(lambda: [i for i in s.dt.sni_items() if mine in i], 10)
-        s.check("that icon is the clock's own status-notifier item", bool(items),
-                f"items {s.dt.sni_items()}")
+        own_item_registered(s, clock)
     if icon and wid:
         click_at(*icon)
         menu = d.wait_for(lambda: popups(clock, wid), 5)
         s.check("a click on that icon opens the menu", bool(menu), "no menu")
         d.key("Escape")
     clock.end()
+
+
+def own_item_registered(s, clock):
+    """The icon on the panel is the clock's own status-notifier item, registered once and
+    with its properties in place, not its XEmbed icon shown through a proxy such as
+    Plasma's xembedsniproxy (which owns the XEmbed tray there).
+    Trap: Qt 6 registers its item under the connection's unique name (":1.N"), not the
+    "org.kde.StatusNotifierItem-PID-N" name it also owns; the owner's process tells."""
+    proxy = s.dt.pid_of("xembedsniproxy")
+    owners = d.wait_for(lambda: [o for o in s.dt.sni_item_owners() if o[1] == clock.pid], 10)
+    listed = s.dt.sni_item_owners()
+    s.check("that icon is the clock's own status-notifier item, registered once",
+            len(owners or []) == 1, f"items and their processes {listed}, clock {clock.pid}")
+    s.check("and no XEmbed icon of the clock is shown through the proxy",
+            proxy is None or not [o for o in listed if o[1] == proxy],
+            f"items and their processes {listed}, proxy {proxy}")
+    if owners:
+        item = owners[0][0]
+        title = s.dt.sni_item_property(item, "Title")
+        status = s.dt.sni_item_property(item, "Status")
+        # Qt's title is the application's name, "velmora".
+        s.check("the clock's item answers with its title and an active status",
+                '"velmora"' in title.lower() and '"Active"' in status,
+                f"Title {title.strip()!r}, Status {status.strip()!r}")
 
 
 FULL_SCREEN_COLOUR = 0x2040A0  # the test's full-screen window, unlike any face pixel

@@ -197,20 +197,39 @@ class Desktop:
         return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith(
             "string ")]
 
-    def sni_item_pids(self):
-        """The process of each registered status-notifier item (an item is named by its
-        bus name, well-known or unique, and a path)."""
-        pids = []
+    def sni_item_owners(self):
+        """Each registered status-notifier item with the process that owns its bus name
+        (None when it has none). An item is named by a bus name, well-known or unique,
+        and a path: Qt 6 names its items by the connection's unique name, so only the
+        owner tells the clock's own item from one a proxy made of its XEmbed icon."""
+        owners = []
         for item in self.sni_items():
             name = item.split("/", 1)[0]
             out = self.run("dbus-send", "--session", "--print-reply",
                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name,
                            timeout=5)
+            pid = None
             for line in out.splitlines():
                 if line.strip().startswith("uint32 "):
-                    pids.append(int(line.split()[1]))
-        return pids
+                    pid = int(line.split()[1])
+            owners.append((item, pid))
+        return owners
+
+    def sni_item_property(self, item, name):
+        """One property of a registered item as dbus-send prints its value ("" when the
+        item does not answer)."""
+        service, _, path = item.partition("/")
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=" + service,
+                        "/" + path, "org.freedesktop.DBus.Properties.Get",
+                        "string:org.kde.StatusNotifierItem", "string:" + name, timeout=5)
+
+    def pid_of(self, name):
+        """The process id of a program this desktop started by that name, or None."""
+        for started, proc, _ in self.procs:
+            if started == name and proc.poll() is None:
+                return proc.pid
+        return None
 
     def xembed_tray(self):
         """The window that owns the XEmbed tray selection (0 when none)."""
