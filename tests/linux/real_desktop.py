@@ -327,6 +327,41 @@ class Desktop:
         return self._window_manager("gnome-shell", ["gnome-shell", "--x11", "--replace",
                                                     "--sm-disable"], 90, GNOME_ENV)
 
+    def overview_active(self):
+        """True while GNOME Shell shows its Activities overview."""
+        out = self.run("dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                       "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+                       "string:org.gnome.Shell", "string:OverviewActive", timeout=5)
+        return "boolean true" in out
+
+    def leave_overview(self):
+        """Leaves the overview GNOME Shell opens as it starts, as a user does: Escape
+        once it is up. True once it is closed.
+        Trap: an Escape while the overview still slides in is lost; it is pressed once
+        the screen stands still."""
+        _wait(self.overview_active, 15, step=0.2)
+        self.wait_screen_still()
+        for attempt in range(2):
+            if attempt:
+                retried("the overview stayed open after Escape; Escape again")
+            d.key("Escape")
+            if _wait(lambda: not self.overview_active(), 5):
+                return True
+        return False
+
+    def wait_screen_still(self, timeout=10):
+        """Waits until two captures of the screen a moment apart are the same (an
+        animation ended); True when they were within the timeout."""
+        last = [None]
+
+        def still():
+            shot = d.capture(0, 0, self.width, self.height).px
+            same = shot == last[0]
+            last[0] = shot
+            return same
+
+        return _wait(still, timeout, step=0.3)
+
     # -- the pointer's target on the panel
 
     def find_icon(self, region, timeout=15):
