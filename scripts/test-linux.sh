@@ -26,9 +26,6 @@ harness_init test-linux
 # The groups are the ones scenarios.py defines, in its order.
 read -ra groups <<<"$("${scenarios[@]}" --groups || true)"
 [ "${#groups[@]}" -gt 0 ] || harness_give_up "scenarios.py lists its groups" "it did not run"
-# KDE Plasma and GNOME Shell take minutes to start and their checks still fail now and
-# then (Plasma's proxy of XEmbed icons answers for the clock's item): these run when named.
-HARNESS_NAMED_ONLY=(plasma gnome)
 harness_choose_groups VELMORA_LINUX_ONLY "${groups[@]}"
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 

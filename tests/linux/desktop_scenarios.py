@@ -330,10 +330,7 @@ def late_panel(s, start_panel, wait_host, own_item=False):
     s.check("a panel started ten seconds after the clock gets the icon", icon is not None,
             "no icon on the panel")
     if own_item:
-        mine = f"-{clock.pid}-"
-        items = d.wait_for(lambda: [i for i in s.dt.sni_items() if mine in i], 10)
-        s.check("that icon is the clock's own status-notifier item", bool(items),
-                f"items {s.dt.sni_items()}")
+        own_item_registered(s, clock)
     if icon and wid:
         click_at(*icon)
         menu = d.wait_for(lambda: popups(clock, wid), 5)
@@ -342,14 +339,40 @@ def late_panel(s, start_panel, wait_host, own_item=False):
     clock.end()
 
 
+def own_item_registered(s, clock):
+    """The icon on the panel is the clock's own status-notifier item, registered once and
+    with its properties in place, not its XEmbed icon shown through a proxy such as
+    Plasma's xembedsniproxy (which owns the XEmbed tray there).
+    Trap: Qt 6 registers its item under the connection's unique name (":1.N"), not the
+    "org.kde.StatusNotifierItem-PID-N" name it also owns; the owner's process tells."""
+    proxy = s.dt.pid_of("xembedsniproxy")
+    owners = d.wait_for(lambda: [o for o in s.dt.sni_item_owners() if o[1] == clock.pid], 10)
+    listed = s.dt.sni_item_owners()
+    s.check("that icon is the clock's own status-notifier item, registered once",
+            len(owners or []) == 1, f"items and their processes {listed}, clock {clock.pid}")
+    s.check("and no XEmbed icon of the clock is shown through the proxy",
+            proxy is None or not [o for o in listed if o[1] == proxy],
+            f"items and their processes {listed}, proxy {proxy}")
+    if owners:
+        item = owners[0][0]
+        title = s.dt.sni_item_property(item, "Title")
+        status = s.dt.sni_item_property(item, "Status")
+        # Qt's title is the application's name, "velmora".
+        s.check("the clock's item answers with its title and an active status",
+                '"velmora"' in title.lower() and '"Active"' in status,
+                f"Title {title.strip()!r}, Status {status.strip()!r}")
+
+
 FULL_SCREEN_COLOUR = 0x2040A0  # the test's full-screen window, unlike any face pixel
 FULL_SCREEN_PROGRAM = os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                    "fullscreen_window.py")
 
 
-def start_full_screen(s, x=0, y=0):
-    """A full-screen window placed first at (x, y), so on that monitor, and activated:
-    its process and window, or (process, None)."""
+def start_full_screen(s, x=0, y=0, click_clear_of=None):
+    """A full-screen window placed first at (x, y), so on that monitor, and given the
+    focus: its process and window, or (process, None). With click_clear_of (a window),
+    the focus comes from a real click on the full-screen window away from that one, as
+    a user gives it; else from an activation request, as a program's own start does."""
     proc = s.dt.spawn("fullscreen", ["/usr/bin/python3", FULL_SCREEN_PROGRAM,
                                      f"{FULL_SCREEN_COLOUR:06X}", str(x), str(y)],
                       stdout=subprocess.PIPE)
@@ -358,9 +381,20 @@ def start_full_screen(s, x=0, y=0):
         return proc, None
     fs = int(line)
     d.wait_for(lambda: d.viewable(fs) and "FULLSCREEN" in d.window_state(fs), 10)
-    d.xdotool("windowactivate", fs)
-    d.wait_for(lambda: holds_focus(fs), 5)
+    focus_full_screen(s, fs, click_clear_of)
     return proc, fs
+
+
+def focus_full_screen(s, fs, click_clear_of=None):
+    if click_clear_of is None:
+        d.xdotool("windowactivate", fs)
+    else:
+        # The screen's lower corner farthest from the other window.
+        cx, _, cw, _ = d.geometry(click_clear_of) or (0, 0, 0, 0)
+        fx, fy, fw, fh = d.geometry(fs)
+        left = cx + cw // 2 > fx + fw // 2
+        click_at(fx + 40 if left else fx + fw - 40, fy + fh - 40)
+    return d.wait_for(lambda: holds_focus(fs), 5)
 
 
 def face_centre_colour(wid):
@@ -378,11 +412,13 @@ def clock_above(wid, other):
     return wid in order and other in order and order.index(wid) > order.index(other)
 
 
-def full_screen_steps_over(s, clock, wid):
+def full_screen_steps_over(s, clock, wid, click=False):
     """A full-screen window with the focus on the clock's monitor is above the clock (a
     video or slides are not to have a clock on them); once another window has the focus,
-    or the full-screen window ends, the clock is above all others again."""
-    fs_proc, fs = start_full_screen(s)
+    or the full-screen window ends, the clock is above all others again. With click,
+    the full-screen window gets the focus from real clicks on it (a window manager may
+    refuse a program's request for it)."""
+    fs_proc, fs = start_full_screen(s, click_clear_of=wid if click else None)
     if not s.check("a full-screen window comes up with the focus",
                    fs is not None and holds_focus(fs),
                    f"window {fs}, focus {d.focused_window()}"):
@@ -400,8 +436,7 @@ def full_screen_steps_over(s, clock, wid):
     s.check("and is always on top again", "ABOVE" in d.window_state(wid),
             d.window_state(wid).strip())
     s.dt.kill(calc)
-    d.xdotool("windowactivate", fs)
-    d.wait_for(lambda: holds_focus(fs), 5)
+    focus_full_screen(s, fs, wid if click else None)
     covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
     s.check("the full-screen window focused again is above the clock again", covered,
             f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
@@ -626,6 +661,10 @@ def group_gnome(a):
             s.dt = dt
             dt.gnome_shell()
             d.wait_for(dt.sni_host, 60)
+            # The shell starts in its Activities overview, where no window takes the
+            # focus: a user leaves it first.
+            s.check("Escape leaves the Activities overview the shell starts in",
+                    dt.leave_overview(), "the overview stays open")
             clock = s.start_clock()
             wid = s.clock_window(clock)
             if not wid:
@@ -645,6 +684,7 @@ def group_gnome(a):
             d.key("Escape")
             time.sleep(0.5)
             d.key("Escape")
+            full_screen_steps_over(s, clock, wid, click=True)
 
     return run_scenes(s, body)
 

@@ -197,20 +197,39 @@ class Desktop:
         return [line.split('"')[1] for line in out.splitlines() if line.strip().startswith(
             "string ")]
 
-    def sni_item_pids(self):
-        """The process of each registered status-notifier item (an item is named by its
-        bus name, well-known or unique, and a path)."""
-        pids = []
+    def sni_item_owners(self):
+        """Each registered status-notifier item with the process that owns its bus name
+        (None when it has none). An item is named by a bus name, well-known or unique,
+        and a path: Qt 6 names its items by the connection's unique name, so only the
+        owner tells the clock's own item from one a proxy made of its XEmbed icon."""
+        owners = []
         for item in self.sni_items():
             name = item.split("/", 1)[0]
             out = self.run("dbus-send", "--session", "--print-reply",
                            "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
                            "org.freedesktop.DBus.GetConnectionUnixProcessID", "string:" + name,
                            timeout=5)
+            pid = None
             for line in out.splitlines():
                 if line.strip().startswith("uint32 "):
-                    pids.append(int(line.split()[1]))
-        return pids
+                    pid = int(line.split()[1])
+            owners.append((item, pid))
+        return owners
+
+    def sni_item_property(self, item, name):
+        """One property of a registered item as dbus-send prints its value ("" when the
+        item does not answer)."""
+        service, _, path = item.partition("/")
+        return self.run("dbus-send", "--session", "--print-reply", "--dest=" + service,
+                        "/" + path, "org.freedesktop.DBus.Properties.Get",
+                        "string:org.kde.StatusNotifierItem", "string:" + name, timeout=5)
+
+    def pid_of(self, name):
+        """The process id of a program this desktop started by that name, or None."""
+        for started, proc, _ in self.procs:
+            if started == name and proc.poll() is None:
+                return proc.pid
+        return None
 
     def xembed_tray(self):
         """The window that owns the XEmbed tray selection (0 when none)."""
@@ -307,6 +326,41 @@ class Desktop:
                  "'999'")
         return self._window_manager("gnome-shell", ["gnome-shell", "--x11", "--replace",
                                                     "--sm-disable"], 90, GNOME_ENV)
+
+    def overview_active(self):
+        """True while GNOME Shell shows its Activities overview."""
+        out = self.run("dbus-send", "--session", "--print-reply", "--dest=org.gnome.Shell",
+                       "/org/gnome/Shell", "org.freedesktop.DBus.Properties.Get",
+                       "string:org.gnome.Shell", "string:OverviewActive", timeout=5)
+        return "boolean true" in out
+
+    def leave_overview(self):
+        """Leaves the overview GNOME Shell opens as it starts, as a user does: Escape
+        once it is up. True once it is closed.
+        Trap: an Escape while the overview still slides in is lost; it is pressed once
+        the screen stands still."""
+        _wait(self.overview_active, 15, step=0.2)
+        self.wait_screen_still()
+        for attempt in range(2):
+            if attempt:
+                retried("the overview stayed open after Escape; Escape again")
+            d.key("Escape")
+            if _wait(lambda: not self.overview_active(), 5):
+                return True
+        return False
+
+    def wait_screen_still(self, timeout=10):
+        """Waits until two captures of the screen a moment apart are the same (an
+        animation ended); True when they were within the timeout."""
+        last = [None]
+
+        def still():
+            shot = d.capture(0, 0, self.width, self.height).px
+            same = shot == last[0]
+            last[0] = shot
+            return same
+
+        return _wait(still, timeout, step=0.3)
 
     # -- the pointer's target on the panel
 
