@@ -192,9 +192,7 @@ int TrayKeys(const std::wstring& exe, const std::wstring& dir) {
           back ? std::string("a menu opened") : std::string("the clock stays hidden"));
     if (HWND left = FindMenuWindow(pid)) CloseMenuWithEscape(pid, left);
   }
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 
@@ -275,9 +273,7 @@ int Iconify(const std::wstring& exe, const std::wstring& dir) {
     }
   }
   g_prefix = "iconify: ";
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 
@@ -341,9 +337,7 @@ int QuickFaceClick(const std::wstring& exe, const std::wstring& dir) {
   Check("a real drag on the face moves the clock with the pointer",
         drag.empty() && up.empty() && Pumped([&] { return Same(RectOf(clock), want); }, 5000),
         drag + up + " at " + RectText(RectOf(clock)) + ", expected " + RectText(want));
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 
@@ -504,9 +498,7 @@ int ScreenShrink(const std::wstring& exe, const std::wstring& dir) {
   Check("on the larger screen the clock is still wholly inside the work area",
         IntersectRect(&inside, &now, &area) && Same(inside, now),
         "clock at " + RectText(now) + ", work area " + RectText(area));
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 
@@ -560,9 +552,7 @@ int MenuAfterBox(const std::wstring& exe, const std::wstring& dir, int rounds) {
     }
   }
   g_prefix = "menu after a box: ";
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 
@@ -642,9 +632,7 @@ int FullScreen(const std::wstring& exe, const std::wstring& dir) {
   ok = Pumped([&] { return Topmost(clock); }, 5000);
   Check("the full-screen window ends: the clock is topmost again", ok, BandText(clock, other));
   DestroyWindow(other);
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends with exit code 0", code == 0u, ExitText(code));
+  CloseExpectingZero(clock_proc, clock, "close ends with exit code 0");
   return 0;
 }
 

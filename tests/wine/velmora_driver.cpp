@@ -315,10 +315,7 @@ int Close(const std::wstring& exe, const std::wstring& dir) {
   if (!s) return 1;
   HWND clock = s->clock;
   WaitFor([&] { return TrayIconPresent(clock); });
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("WM_CLOSE ends the clock with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "WM_CLOSE ends the clock with exit code 0");
   Check("WM_CLOSE removes the tray icon", code && !TrayIconPresent(clock),
         "the icon is still there");
   return 0;
@@ -370,10 +367,7 @@ int Minimised(const std::wstring& exe, const std::wstring& dir) {
         shown && !IsIconic(clock) && r.right - r.left == 129 && r.bottom - r.top == 139,
         shown ? "window " + RectText(r) + (IsIconic(clock) ? " minimised" : "")
               : std::string("not shown within 20 s"));
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("started minimised: close ends with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "started minimised: close ends with exit code 0");
   return 0;
 }
 
@@ -424,10 +418,7 @@ int Taskbar(const std::wstring& exe, const std::wstring& dir) {
   Check("minimise hides the clock once the icon is back", minimise_hides(),
         "still visible: " + WindowList(TopLevelWindows(pid, true)));
 
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close after the taskbar test ends with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "close after the taskbar test ends with exit code 0");
   Check("close removes the icon added again", code && !TrayIconPresent(clock),
         "the icon is still there");
   return 0;
@@ -450,10 +441,7 @@ int Timezone(const std::wstring& exe, const std::wstring& dir, const std::wstrin
   });
   if (!Check("clock starts with TZ set", shown, "no visible clock window")) return 1;
   CaptureFace(clock, capture_path, times_path);
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends the clock with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "close ends the clock with exit code 0");
   return 0;
 }
 
@@ -506,10 +494,7 @@ int BadPicture(const std::wstring& exe, const std::wstring& dir, const std::wstr
   Check("minimise hides the clock without a picture, double click brings it back", hidden && back,
         hidden ? "not shown again" : "still visible after minimise");
 
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("clock without a picture closes with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "clock without a picture closes with exit code 0");
   return 0;
 }
 
@@ -589,10 +574,7 @@ int TimerRefused(const std::wstring& exe, const std::wstring& dir) {
   DismissBox(pid, box);
   Check("the hands keep moving after the box", HandsMove(clock), "the face did not change in 5 s");
   Check("no further box", RoundTrip(clock) && WaitBox(pid, nullptr, 0) == nullptr);
-  PostMessageW(clock, WM_CLOSE, 0, 0);
-  const auto code = clock_proc.WaitExit();
-  Check("close ends the clock with exit code 0", code == 0u,
-        code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  CloseExpectingZero(clock_proc, clock, "close ends the clock with exit code 0");
   return 0;
 }
 
