@@ -41,11 +41,12 @@ std::optional<Started> StartAndFind(ClockProcess& p, const std::wstring& exe,
   return s;
 }
 
-void CloseExpectingZero(ClockProcess& p, HWND clock, const std::string& check) {
+bool CloseExpectingZero(ClockProcess& p, HWND clock, const std::string& check) {
   PostMessageW(clock, WM_CLOSE, 0, 0);
   const auto code = p.WaitExit();
   Check(check, code == 0u,
         code ? Fmt("exit code %lu", *code) : std::string("still running after 20 s"));
+  return code.has_value();
 }
 
 }  // namespace velmora_driver

@@ -126,7 +126,7 @@ std::optional<Started> StartAndFind(ClockProcess& p, const std::wstring& exe,
                                     const std::wstring& dir, const char* case_name);
 
 // Closes the clock as the system does (WM_CLOSE) and checks, as `check`, that it ends
-// with exit code 0 within the timeout.
-void CloseExpectingZero(ClockProcess& p, HWND clock, const std::string& check);
+// with exit code 0 within the timeout; true when it ended at all.
+bool CloseExpectingZero(ClockProcess& p, HWND clock, const std::string& check);
 
 }  // namespace velmora_driver

@@ -315,8 +315,9 @@ int Close(const std::wstring& exe, const std::wstring& dir) {
   if (!s) return 1;
   HWND clock = s->clock;
   WaitFor([&] { return TrayIconPresent(clock); });
-  CloseExpectingZero(clock_proc, clock, "WM_CLOSE ends the clock with exit code 0");
-  Check("WM_CLOSE removes the tray icon", code && !TrayIconPresent(clock),
+  const bool ended =
+      CloseExpectingZero(clock_proc, clock, "WM_CLOSE ends the clock with exit code 0");
+  Check("WM_CLOSE removes the tray icon", ended && !TrayIconPresent(clock),
         "the icon is still there");
   return 0;
 }
@@ -418,8 +419,9 @@ int Taskbar(const std::wstring& exe, const std::wstring& dir) {
   Check("minimise hides the clock once the icon is back", minimise_hides(),
         "still visible: " + WindowList(TopLevelWindows(pid, true)));
 
-  CloseExpectingZero(clock_proc, clock, "close after the taskbar test ends with exit code 0");
-  Check("close removes the icon added again", code && !TrayIconPresent(clock),
+  const bool ended =
+      CloseExpectingZero(clock_proc, clock, "close after the taskbar test ends with exit code 0");
+  Check("close removes the icon added again", ended && !TrayIconPresent(clock),
         "the icon is still there");
   return 0;
 }
