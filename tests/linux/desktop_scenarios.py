@@ -499,6 +499,20 @@ def workspace_count():
     return int(out.split("=")[1]) if "=" in out else 1
 
 
+def request_workspace_count(count):
+    """What a pager's settings send: _NET_NUMBER_OF_DESKTOPS to the root."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        msg = event.ClientMessage(window=root,
+                                  client_type=disp.intern_atom("_NET_NUMBER_OF_DESKTOPS"),
+                                  data=(32, [count, 0, 0, 0, 0]))
+        root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        disp.sync()
+    finally:
+        disp.close()
+
+
 def click_face(wid):
     """A press and a release on the face, a moment apart, as a hand makes them."""
     x, y, _, _ = d.geometry(wid)
@@ -520,6 +534,50 @@ def bring_back(s, clock, wid, icon, way):
     return d.wait_for(lambda: d.viewable(wid), 5)
 
 
+def minimise_and_bring_back(s, clock, wid, icon, minimise, way, workspace, place):
+    """One round: False when a step failed and the rest of it means nothing."""
+    where = "" if workspace == 0 else " on the second workspace"
+    if workspace:
+        d.xdotool("set_desktop", workspace)
+        if not s.check("the desktop switches to its second workspace",
+                       d.wait_for(lambda: current_workspace() == workspace, 5),
+                       f"on workspace {current_workspace()}"):
+            return False
+        desktop = d.prop(wid, "_NET_WM_DESKTOP")
+        s.check("the window manager keeps the clock on every workspace", "4294967295" in desktop,
+                desktop.strip())
+    click_face(wid)
+    if not s.check(f"a click on the face{where} gives the clock the focus",
+                   d.wait_for(lambda: holds_focus(wid), 5),
+                   f"focus {d.focused_window()}, clock {wid}"):
+        return False
+    if not minimise(s):
+        return False
+    hidden = d.wait_for(lambda: not d.viewable(wid), 5)
+    s.screenshot(f"wm-minimise-{workspace}")
+    if not s.check(f"the window manager's minimise{where} hides the clock", hidden,
+                   f"still on screen; see {s.name}-wm-minimise-{workspace}.ppm"):
+        return False
+    state = d.prop(wid, "WM_STATE")
+    s.check("into the tray, not left minimised by the window manager",
+            "Iconic" not in state and "HIDDEN" not in d.window_state(wid),
+            f"{state.strip()} {d.window_state(wid).strip()}")
+    if not s.check(f"{way} brings the clock back{where}",
+                   bring_back(s, clock, wid, icon, way), "the clock stays hidden"):
+        return False
+    # The window manager places the window once it is mapped again.
+    s.check(f"after {way} the clock is where it was",
+            d.wait_for(lambda: d.geometry(wid)[:2] == place, 3),
+            f"at {d.geometry(wid)[:2]}, was at {place}")
+    state = d.window_state(wid)
+    s.check(f"after {way} the clock is in its normal state and above the others",
+            "HIDDEN" not in state and "ABOVE" in state, state.strip())
+    s.check(f"after {way} the user is still on the same workspace",
+            current_workspace() == workspace,
+            f"on workspace {current_workspace()}, was {workspace}")
+    return True
+
+
 def minimised_by_window_manager(s, clock, wid, icon, minimise):
     """After a click on the face, the window manager's own minimise hides the clock into
     the tray (not minimised there, which would leave it nowhere without a taskbar
@@ -528,51 +586,31 @@ def minimised_by_window_manager(s, clock, wid, icon, minimise):
     x, y, _, _ = d.geometry(wid)
     d.drag(x + 61, y + 80, x + 61 - 150, y + 80 + 60)  # a place of the user's, off centre
     place = d.geometry(wid)[:2]
-    ways = [("Show", 0), ("a double click on the icon", 1)]
-    for way, workspace in ways:
-        where = "" if workspace == 0 else " on the second workspace"
-        if workspace:
+    workspaces = workspace_count()
+    if workspaces < 2:  # KWin starts with one: the user adds a second
+        request_workspace_count(2)
+        d.wait_for(lambda: workspace_count() >= 2, 5)
+    try:
+        if minimise_and_bring_back(s, clock, wid, icon, minimise, "Show", 0, place):
             if workspace_count() < 2:
-                print(f"NOTE {s.name}: one workspace only; {way} tried on the first", flush=True)
-                where = ""
-            else:
-                d.xdotool("set_desktop", workspace)
-                if not s.check("the desktop switches to its second workspace",
-                               d.wait_for(lambda: current_workspace() == workspace, 5),
-                               f"on workspace {current_workspace()}"):
-                    return
-        at = current_workspace()
-        click_face(wid)
-        if not s.check(f"a click on the face{where} gives the clock the focus",
-                       d.wait_for(lambda: holds_focus(wid), 5),
-                       f"focus {d.focused_window()}, clock {wid}"):
-            return
-        if not minimise(s):
-            return
-        hidden = d.wait_for(lambda: not d.viewable(wid), 5)
-        s.screenshot(f"wm-minimise-{workspace}")
-        if not s.check(f"the window manager's minimise{where} hides the clock", hidden,
-                       f"still on screen; see {s.name}-wm-minimise-{workspace}.ppm"):
-            return
-        state = d.prop(wid, "WM_STATE")
-        s.check("into the tray, not left minimised by the window manager",
-                "Iconic" not in state and "HIDDEN" not in d.window_state(wid),
-                f"{state.strip()} {d.window_state(wid).strip()}")
-        shown = bring_back(s, clock, wid, icon, way)
-        if not s.check(f"{way} brings the clock back{where}", shown, "the clock stays hidden"):
-            return
-        # The window manager places the window once it is mapped again.
-        back = d.wait_for(lambda: d.geometry(wid)[:2] == place, 3)
-        s.check(f"after {way} the clock is where it was", back,
-                f"at {d.geometry(wid)[:2]}, was at {place}")
-        state = d.window_state(wid)
-        s.check(f"after {way} the clock is in its normal state and above the others",
-                "HIDDEN" not in state and "ABOVE" in state, state.strip())
-        s.check(f"after {way} the user is still on the same workspace",
-                current_workspace() == at, f"on workspace {current_workspace()}, was {at}")
-    if current_workspace() != 0:
-        d.xdotool("set_desktop", "0")
-        d.wait_for(lambda: current_workspace() == 0, 5)
+                print(f"NOTE {s.name}: one workspace only; the double click tried on it",
+                      flush=True)
+            minimise_and_bring_back(s, clock, wid, icon, minimise,
+                                    "a double click on the icon",
+                                    1 if workspace_count() >= 2 else 0, place)
+    finally:
+        # Whatever failed, the group's later scenarios get the clock shown, on the first
+        # workspace of as many as there were.
+        if pointer_held():
+            d.key("Escape")
+        if not d.viewable(wid):
+            bring_back(s, clock, wid, icon, "a double click on the icon")
+        if current_workspace() != 0:
+            d.xdotool("set_desktop", "0")
+            d.wait_for(lambda: current_workspace() == 0, 5)
+        if workspace_count() != workspaces:
+            request_workspace_count(workspaces)
+            d.wait_for(lambda: workspace_count() == workspaces, 5)
 
 
 def run_scenes(s, body):
