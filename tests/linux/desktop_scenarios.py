@@ -613,6 +613,24 @@ def minimised_by_window_manager(s, clock, wid, icon, minimise):
             d.wait_for(lambda: workspace_count() == workspaces, 5)
 
 
+def minimise_offered(s, clock, wid, icon, keys):
+    """Records, with no verdict, whether the window manager offers its own minimise for
+    the clock and what its key does after a click on the face: xfwm4 offers none for a
+    window that asks for no taskbar button, GNOME Shell none for that or for a utility
+    window (what a tool window is on X)."""
+    actions = d.prop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    click_face(wid)
+    focused = d.wait_for(lambda: holds_focus(wid), 5)
+    d.key(keys)
+    hidden = d.wait_for(lambda: not d.viewable(wid), 3)
+    offers = "offers" if "_NET_WM_ACTION_MINIMIZE" in actions else "offers no"
+    print(f"NOTE {s.name}: the window manager {offers} minimise for the clock; {keys}"
+          f"{'' if focused else ' (the face without the focus)'}"
+          f" {'hid it' if hidden else 'left it on screen'}", flush=True)
+    if hidden and icon:
+        bring_back(s, clock, wid, icon, "a double click on the icon")
+
+
 def run_scenes(s, body):
     try:
         body()
@@ -652,6 +670,7 @@ def group_xfce(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
+                minimise_offered(s, clock, wid, icon, "alt+F9")
             full_screen_steps_over(s, clock, wid)
             quick_click_stays(s, wid)
 
@@ -804,6 +823,7 @@ def group_gnome(a):
             d.key("Escape")
             time.sleep(0.5)
             d.key("Escape")
+            minimise_offered(s, clock, wid, icon, "super+h")
 
     return run_scenes(s, body)
 
