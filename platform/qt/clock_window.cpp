@@ -380,6 +380,9 @@ void TQtClockWindow::Show() {
   if (form_->isMinimized()) form_->setWindowState(form_->windowState() & ~Qt::WindowMinimized);
   if (!form_->isVisible()) {
     form_->show();
+    // Follows the map on the same connection, so the window manager has taken the
+    // window in by the time it reads the request.
+    AskForEveryWorkspace(*form_);
   } else if (QWindow* window = form_->windowHandle(); window != nullptr && !window->isExposed()) {
     // Shown as far as Qt knows, yet off the screen: unmapped by the window manager's
     // show desktop, or on another workspace. An activation request is what window

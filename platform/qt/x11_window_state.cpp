@@ -154,6 +154,18 @@ void RequestActivation(QWidget& widget) {
                    InternAtom(c, "_NET_ACTIVE_WINDOW"), {2, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
+void AskForEveryWorkspace(QWidget& widget) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  xcb_connection_t* c = x11->connection();
+  const xcb_atom_t desktop = InternAtom(c, "_NET_WM_DESKTOP");
+  if (desktop == XCB_ATOM_NONE) return;
+  // Every workspace (0xFFFFFFFF), source 2: the clock's place is the user's choice of
+  // program, as a pager's would be.
+  AskWindowManager(c, static_cast<xcb_window_t>(widget.winId()), desktop, {0xFFFFFFFF, 2, 0, 0, 0});
+  xcb_flush(c);
+}
+
 void RoomForFacesInFlight() {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr) return;
@@ -243,6 +255,7 @@ bool StartSystemMoveFrom(QWidget& /*widget*/, QPoint /*pressedAt*/) {
   return false;
 }
 void RequestActivation(QWidget& /*widget*/) {}
+void AskForEveryWorkspace(QWidget& /*widget*/) {}
 void RoomForFacesInFlight() {}
 bool XEmbedTrayOwned() {
   return false;

@@ -27,6 +27,13 @@ namespace velmora::qt {
 // drops it when the window is withdrawn); does nothing off X11.
 void MarkWindowStates(QWidget& widget);
 
+// Asks the window manager to keep a window that it now manages on every workspace
+// (a _NET_WM_DESKTOP request for 0xFFFFFFFF), for a window just shown. Trap: KWin
+// takes a window that Qt made transient for its group leader (every Qt::Tool window
+// without a parent) onto the current workspace only, whatever _NET_WM_DESKTOP said when
+// it was mapped; a request for a managed window it grants. Does nothing off X11.
+void AskForEveryWorkspace(QWidget& widget);
+
 // Sets the window's bounding shape to `spans`, in the native window's device pixels.
 // False off X11 (or without the shape extension): the caller falls back to Qt's mask.
 bool SetDeviceShape(QWidget& widget, const std::vector<TMaskSpan>& spans);

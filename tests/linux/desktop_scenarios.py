@@ -494,6 +494,178 @@ def exit_from_menu(s, clock, wid, icon):
     s.check("Exit from the menu ends the clock with status 0", code == 0, f"status {code}")
 
 
+# -- the window manager's own minimise, asked for as a user does
+
+
+def pointer_held():
+    """True while another client holds the pointer, as a window manager's open menu
+    does (its windows are not all where a list of the root's children finds them)."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        status = root.grab_pointer(False, 0, X.GrabModeAsync, X.GrabModeAsync, X.NONE,
+                                   X.NONE, X.CurrentTime)
+        if status == X.GrabSuccess:
+            disp.ungrab_pointer(X.CurrentTime)
+        disp.sync()
+        return status == X.AlreadyGrabbed
+    finally:
+        disp.close()
+
+
+def openbox_iconify(s):
+    """openbox's window menu by Alt+Space, then its Iconify item by its key."""
+    d.key("alt+space")
+    if not s.check("Alt+Space opens openbox's window menu on the clock",
+                   d.wait_for(pointer_held, 5), "no menu holds the pointer"):
+        return False
+    d.key("n")  # "Ico_nify"
+    return True
+
+
+def kwin_minimise(s):
+    """KWin's own shortcut for Minimise."""
+    d.key("super+Next")
+    return True
+
+
+def workspace_count():
+    out = d.run("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS")
+    return int(out.split("=")[1]) if "=" in out else 1
+
+
+def request_workspace_count(count):
+    """What a pager's settings send: _NET_NUMBER_OF_DESKTOPS to the root."""
+    disp = display.Display()
+    try:
+        root = disp.screen().root
+        msg = event.ClientMessage(window=root,
+                                  client_type=disp.intern_atom("_NET_NUMBER_OF_DESKTOPS"),
+                                  data=(32, [count, 0, 0, 0, 0]))
+        root.send_event(msg, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        disp.sync()
+    finally:
+        disp.close()
+
+
+def click_face(wid):
+    """A press and a release on the face, a moment apart, as a hand makes them."""
+    x, y, _, _ = d.geometry(wid)
+    d.xdotool("mousemove", "--sync", x + 61, y + 80)
+    time.sleep(0.2)
+    d.xdotool("mousedown", 1)
+    time.sleep(0.1)
+    d.xdotool("mouseup", 1)
+
+
+def bring_back(s, clock, wid, icon, way):
+    if way == "Show":
+        click_at(*icon)
+        if not d.wait_for(lambda: popups(clock, wid), 5):
+            return False
+        choose_item(SHOW_INDEX)
+    else:
+        click_at(*icon, repeat=2)
+    return d.wait_for(lambda: d.viewable(wid), 5)
+
+
+def minimise_and_bring_back(s, clock, wid, icon, minimise, way, workspace, place):
+    """One round: False when a step failed and the rest of it means nothing."""
+    where = "" if workspace == 0 else " on the second workspace"
+    if workspace:
+        d.xdotool("set_desktop", workspace)
+        if not s.check("the desktop switches to its second workspace",
+                       d.wait_for(lambda: current_workspace() == workspace, 5),
+                       f"on workspace {current_workspace()}"):
+            return False
+        desktop = d.prop(wid, "_NET_WM_DESKTOP")
+        s.check("the window manager keeps the clock on every workspace", "4294967295" in desktop,
+                desktop.strip())
+    click_face(wid)
+    if not s.check(f"a click on the face{where} gives the clock the focus",
+                   d.wait_for(lambda: holds_focus(wid), 5),
+                   f"focus {d.focused_window()}, clock {wid}"):
+        return False
+    if not minimise(s):
+        return False
+    hidden = d.wait_for(lambda: not d.viewable(wid), 5)
+    s.screenshot(f"wm-minimise-{workspace}")
+    if not s.check(f"the window manager's minimise{where} hides the clock", hidden,
+                   f"still on screen; see {s.name}-wm-minimise-{workspace}.ppm"):
+        return False
+    state = d.prop(wid, "WM_STATE")
+    s.check("into the tray, not left minimised by the window manager",
+            "Iconic" not in state and "HIDDEN" not in d.window_state(wid),
+            f"{state.strip()} {d.window_state(wid).strip()}")
+    if not s.check(f"{way} brings the clock back{where}",
+                   bring_back(s, clock, wid, icon, way), "the clock stays hidden"):
+        return False
+    # The window manager places the window once it is mapped again.
+    s.check(f"after {way} the clock is where it was",
+            d.wait_for(lambda: d.geometry(wid)[:2] == place, 3),
+            f"at {d.geometry(wid)[:2]}, was at {place}")
+    state = d.window_state(wid)
+    s.check(f"after {way} the clock is in its normal state and above the others",
+            "HIDDEN" not in state and "ABOVE" in state, state.strip())
+    s.check(f"after {way} the user is still on the same workspace",
+            current_workspace() == workspace,
+            f"on workspace {current_workspace()}, was {workspace}")
+    return True
+
+
+def minimised_by_window_manager(s, clock, wid, icon, minimise):
+    """After a click on the face, the window manager's own minimise hides the clock into
+    the tray (not minimised there, which would leave it nowhere without a taskbar
+    button); Show, and a double click on the icon on another workspace, bring it back
+    where it was, in its normal state, still above, with the user left where they are."""
+    x, y, _, _ = d.geometry(wid)
+    d.drag(x + 61, y + 80, x + 61 - 150, y + 80 + 60)  # a place of the user's, off centre
+    place = d.geometry(wid)[:2]
+    workspaces = workspace_count()
+    if workspaces < 2:  # KWin starts with one: the user adds a second
+        request_workspace_count(2)
+        d.wait_for(lambda: workspace_count() >= 2, 5)
+    try:
+        if minimise_and_bring_back(s, clock, wid, icon, minimise, "Show", 0, place):
+            if workspace_count() < 2:
+                print(f"NOTE {s.name}: one workspace only; the double click tried on it",
+                      flush=True)
+            minimise_and_bring_back(s, clock, wid, icon, minimise,
+                                    "a double click on the icon",
+                                    1 if workspace_count() >= 2 else 0, place)
+    finally:
+        # Whatever failed, the group's later scenarios get the clock shown, on the first
+        # workspace of as many as there were.
+        if pointer_held():
+            d.key("Escape")
+        if not d.viewable(wid):
+            bring_back(s, clock, wid, icon, "a double click on the icon")
+        if current_workspace() != 0:
+            d.xdotool("set_desktop", "0")
+            d.wait_for(lambda: current_workspace() == 0, 5)
+        if workspace_count() != workspaces:
+            request_workspace_count(workspaces)
+            d.wait_for(lambda: workspace_count() == workspaces, 5)
+
+
+def minimise_offered(s, clock, wid, icon, keys):
+    """Records, with no verdict, whether the window manager offers its own minimise for
+    the clock and what its key does after a click on the face: xfwm4 offers none for a
+    window that asks for no taskbar button, GNOME Shell none for that or for a utility
+    window (what a tool window is on X)."""
+    actions = d.prop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    click_face(wid)
+    focused = d.wait_for(lambda: holds_focus(wid), 5)
+    d.key(keys)
+    hidden = d.wait_for(lambda: not d.viewable(wid), 3)
+    offers = "offers" if "_NET_WM_ACTION_MINIMIZE" in actions else "offers no"
+    print(f"NOTE {s.name}: the window manager {offers} minimise for the clock; {keys}"
+          f"{'' if focused else ' (the face without the focus)'}"
+          f" {'hid it' if hidden else 'left it on screen'}", flush=True)
+    if hidden and icon:
+        bring_back(s, clock, wid, icon, "a double click on the icon")
+
+
 def run_scenes(s, body):
     try:
         body()
@@ -533,6 +705,7 @@ def group_xfce(a):
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
+                minimise_offered(s, clock, wid, icon, "alt+F9")
             full_screen_steps_over(s, clock, wid)
             quick_click_stays(s, wid)
 
@@ -567,6 +740,8 @@ def group_lxqt(a):
                 show_after_show_desktop(s, clock, wid, icon)
                 on_every_workspace(s, clock, wid, icon)
             full_screen_steps_over(s, clock, wid)
+            if icon:
+                minimised_by_window_manager(s, clock, wid, icon, openbox_iconify)
 
             def start_panel():
                 panel[0] = dt.lxqt_panel()
@@ -599,6 +774,8 @@ def group_tint2(a):
                 on_every_workspace(s, clock, wid, icon)
             full_screen_steps_over(s, clock, wid)
             full_screen_on_other_monitor(s, clock, wid)
+            if icon:
+                minimised_by_window_manager(s, clock, wid, icon, openbox_iconify)
             quick_click_stays(s, wid)
 
             def start_panel():
@@ -641,6 +818,7 @@ def group_plasma(a):
             icon = double_click_shows(s, clock, wid)
             if icon:
                 show_after_show_desktop(s, clock, wid, icon)
+                minimised_by_window_manager(s, clock, wid, icon, kwin_minimise)
             full_screen_steps_over(s, clock, wid)
             # kded keeps the watcher, and still says a host is registered, with the shell
             # gone: only the host's own bus name tells that the tray went.
@@ -685,6 +863,7 @@ def group_gnome(a):
             time.sleep(0.5)
             d.key("Escape")
             full_screen_steps_over(s, clock, wid, click=True)
+            minimise_offered(s, clock, wid, icon, "super+h")
 
     return run_scenes(s, body)
 
