@@ -29,11 +29,11 @@ bool TPreciseTick::Start(std::uint32_t delayUs) {
   if (fd_ < 0) return false;
   // Trap: an all-zero value disarms a timerfd instead of firing at once.
   const std::uint32_t us = delayUs == 0 ? 1 : delayUs;
-  itimerspec spec{};
-  spec.it_value.tv_sec = static_cast<time_t>(us / 1'000'000U);
-  spec.it_value.tv_nsec = static_cast<long>(us % 1'000'000U) * 1000L;
+  itimerspec due{};
+  due.it_value.tv_sec = static_cast<time_t>(us / 1'000'000U);
+  due.it_value.tv_nsec = static_cast<long>(us % 1'000'000U) * 1000L;
   // A new setting also clears an expiry not read yet, so a replaced arm never fires.
-  return timerfd_settime(fd_, 0, &spec, nullptr) == 0;
+  return timerfd_settime(fd_, 0, &due, nullptr) == 0;
 }
 
 void TPreciseTick::Stop() {
