@@ -73,7 +73,7 @@ class TFullScreenFilter final : public QAbstractNativeEventFilter {
     root_ = screen != nullptr ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
     // Qt asks for the root's property changes already; added to what it asks, not
     // put in its place.
-    if (root_ != XCB_WINDOW_NONE) Select(root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
+    if (root_ != XCB_WINDOW_NONE) AddEvents(c_, root_, XCB_EVENT_MASK_PROPERTY_CHANGE);
     Follow(ActiveWindow());
     CheckSoon();
   }
@@ -129,23 +129,6 @@ class TFullScreenFilter final : public QAbstractNativeEventFilter {
     return active.empty() ? xcb_window_t{XCB_WINDOW_NONE} : active.front();
   }
 
-  // Adds `events` to what this connection asks of `window`; returns what it asked before.
-  std::uint32_t Select(xcb_window_t window, std::uint32_t events) {
-    xcb_generic_error_t* error = nullptr;
-    const XcbReply<xcb_get_window_attributes_reply_t> now(
-        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, window), &error));
-    std::free(error);
-    if (!now) return 0;
-    SetEvents(window, now->your_event_mask | events);
-    return now->your_event_mask;
-  }
-
-  void SetEvents(xcb_window_t window, std::uint32_t events) {
-    // Checked: a window that ended in between answers with an error, meant for us.
-    std::free(xcb_request_check(
-        c_, xcb_change_window_attributes_checked(c_, window, XCB_CW_EVENT_MASK, &events)));
-  }
-
   // The window manager's frame around `window`: its ancestor that is a child of the root.
   xcb_window_t FrameOf(xcb_window_t window) const {
     for (int depth = 0; depth < 16; ++depth) {
@@ -168,16 +151,17 @@ class TFullScreenFilter final : public QAbstractNativeEventFilter {
     active_ = window;
     if (window == XCB_WINDOW_NONE || OneOfOurs(window)) return;
     active_events_ =
-        Select(window, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        AddEvents(c_, window, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     frame_ = FrameOf(window);
     if (frame_ == window) frame_ = XCB_WINDOW_NONE;
-    if (frame_ != XCB_WINDOW_NONE) frame_events_ = Select(frame_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+    if (frame_ != XCB_WINDOW_NONE)
+      frame_events_ = AddEvents(c_, frame_, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   }
 
   // Leaves the windows' event masks as they were, so no change of theirs wakes the clock.
   void Unfollow() {
-    if (active_ != XCB_WINDOW_NONE && !OneOfOurs(active_)) SetEvents(active_, active_events_);
-    if (frame_ != XCB_WINDOW_NONE) SetEvents(frame_, frame_events_);
+    if (active_ != XCB_WINDOW_NONE && !OneOfOurs(active_)) SetEvents(c_, active_, active_events_);
+    if (frame_ != XCB_WINDOW_NONE) SetEvents(c_, frame_, frame_events_);
     active_ = frame_ = XCB_WINDOW_NONE;
     active_events_ = frame_events_ = 0;
   }

@@ -45,6 +45,25 @@ inline std::vector<std::uint32_t> ReadList(xcb_connection_t* c, xcb_window_t win
   return {data, data + xcb_get_property_value_length(reply.get()) / 4};
 }
 
+// Sets what this connection asks to hear of `window`. Checked: a window that ended in
+// between answers with an error, meant for us and not for Qt.
+inline void SetEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t events) {
+  std::free(xcb_request_check(
+      c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &events)));
+}
+
+// Adds `events` to what this connection asks of `window` (for Qt's own windows, to
+// what Qt asks), and returns what it asked before.
+inline std::uint32_t AddEvents(xcb_connection_t* c, xcb_window_t window, std::uint32_t events) {
+  xcb_generic_error_t* error = nullptr;
+  const XcbReply<xcb_get_window_attributes_reply_t> now(
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), &error));
+  std::free(error);
+  if (!now) return 0;
+  SetEvents(c, window, now->your_event_mask | events);
+  return now->your_event_mask;
+}
+
 // Sends a window manager request about `window` to the root window, where the window
 // manager listens.
 inline void SendRootMessage(xcb_connection_t* c, xcb_window_t root, xcb_window_t window,
