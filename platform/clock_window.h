@@ -48,6 +48,10 @@ class IClockWindow {
   virtual void ShowForm() = 0;
   virtual void HideForm() = 0;
   virtual bool FormVisible() const = 0;
+  // Whether a paint now can be seen: not while the window is hidden, nor while the
+  // system says no part of it is on the screen (wholly covered by other windows). When
+  // it can be seen again the backend has it painted whole, as for an exposure.
+  virtual bool FormSeen() const = 0;
   // The window's own background colour, shown where no dial covers the client area.
   virtual TColor FormColor() const = 0;
   // Paints the whole client area now (OnPaint before returning) if the window is shown.

@@ -236,10 +236,11 @@ void TForm1::Timer1Timer() {
 void TForm1::Repaint(TLayer /*layer*/) {
   // The layers share one rectangle, and the face's frame knows where the hands were:
   // repainting either layer brings the whole face up to the tick, and only the boxes
-  // that changed go to the screen. A hidden window paints nothing, and its face keeps
-  // the hands it last showed.
+  // that changed go to the screen. A window no one can see (hidden, or wholly covered)
+  // paints nothing, and its face keeps the hands it last showed: the paint that shows
+  // it again composes the whole face afresh.
   std::span<const TRect> changed;
-  if (platform_.FormVisible()) {
+  if (platform_.FormSeen()) {
     try {
       const TFormSize device = platform_.FormDeviceSize();
       changed = face_.ComposeFrame({device.ClientWidth, device.ClientHeight}, platform_.FormColor())

@@ -26,6 +26,7 @@
 #include "core/error.h"
 #include "core/work_area.h"
 #include "platform/qt/application.h"
+#include "platform/qt/cover_watch.h"
 #include "platform/qt/full_screen_watch.h"
 #include "platform/qt/precise_tick.h"
 #include "platform/qt/qt_image.h"
@@ -208,6 +209,7 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   form_->winId();  // the native window exists from here on, as the shell expects
   attention_filter_ = KeepDemandsAttentionOff(*form_);
   full_screen_filter_ = StepAsideForFullScreen(*form_);
+  cover_filter_ = WatchCovered(*form_, [this](bool covered) { CoveredChanged(covered); });
   RoomForFacesInFlight();
   WatchScreens();
   scale_shown_ = form_->devicePixelRatioF();
@@ -395,10 +397,25 @@ void TQtClockWindow::Show() {
 
 void TQtClockWindow::Hide() {
   if (form_) form_->hide();
+  // An unmapped window has no visibility to report; once mapped again X says anew.
+  covered_ = false;
 }
 
 bool TQtClockWindow::Visible() const {
   return form_ && form_->isVisible() && !form_->isMinimized();
+}
+
+bool TQtClockWindow::Seen() const {
+  return Visible() && !covered_;
+}
+
+void TQtClockWindow::CoveredChanged(bool covered) {
+  if (covered == covered_) return;
+  covered_ = covered;
+  // Trap: the X server's exposures of the part now uncovered make Qt copy its backing
+  // store, which still holds the face of the last tick painted, before the covered
+  // stretch. The whole face is composed afresh instead, from the current time.
+  if (!covered && Visible()) form_->update();
 }
 
 TColor TQtClockWindow::Color() const {

@@ -47,6 +47,8 @@ class TQtClockWindow {
   void Show();
   void Hide();
   bool Visible() const;
+  // Shown, and not wholly covered as far as the X server says.
+  bool Seen() const;
   TColor Color() const;
   void Repaint();
   // Paints the boxes (device pixels) now, if the window is shown.
@@ -73,6 +75,7 @@ class TQtClockWindow {
   void WatchScreens();
   void ScreensChanged();
   void KeepWindowsOnScreens();
+  void CoveredChanged(bool covered);
 
   TEventRoute& route_;
   TQtApplication& application_;
@@ -84,6 +87,8 @@ class TQtClockWindow {
   QMetaObject::Connection screen_dpi_;
   std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
   std::unique_ptr<QAbstractNativeEventFilter> full_screen_filter_;  // beneath full-screen windows
+  std::unique_ptr<QAbstractNativeEventFilter> cover_filter_;
+  bool covered_ = false;          // shown, and no part of it on the screen
   bool screens_changed_ = false;  // a look at the windows' places is queued
   bool placed_ = false;           // the shell has given the clock its first place
 };

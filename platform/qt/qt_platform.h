@@ -51,6 +51,7 @@ class TQtPlatform final : public IPlatform, private TErrorReporter {
   void ShowForm() override { clock_window_.Show(); }
   void HideForm() override { clock_window_.Hide(); }
   bool FormVisible() const override { return clock_window_.Visible(); }
+  bool FormSeen() const override { return clock_window_.Seen(); }
   TColor FormColor() const override { return clock_window_.Color(); }
   void RepaintForm() override { clock_window_.Repaint(); }
   void RepaintFormArea(std::span<const TRect> changed) override {

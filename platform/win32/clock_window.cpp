@@ -192,6 +192,12 @@ bool TWin32ClockWindow::Visible() const {
   return IsWindowVisible(form_) != 0;
 }
 
+bool TWin32ClockWindow::Seen() const {
+  // The desktop window manager composes every window: Windows never says one is wholly
+  // covered.
+  return Visible();
+}
+
 TColor TWin32ClockWindow::Color() const {
   // The window's own background, the button face. GetSysColor's COLORREF is
   // 0x00BBGGRR, the same order as TColor.

@@ -54,6 +54,7 @@ class TWin32ClockWindow {
   void Show();
   void Hide();
   bool Visible() const;
+  bool Seen() const;
   TColor Color() const;
   void Repaint();
   // Paints the boxes (client pixels) now, if the window is shown.

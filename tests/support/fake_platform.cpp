@@ -40,6 +40,15 @@ void FakePlatform::PaintNow() {
   if (FormShown) Paint();
 }
 
+void FakePlatform::Cover() {
+  FormCovered = true;
+}
+
+void FakePlatform::Uncover() {
+  FormCovered = false;
+  if (FormShown) Paint();
+}
+
 void FakePlatform::ChangeScale(double scale, TFormSize size) {
   Calls.push_back("ChangeScale");
   Scale = scale;
@@ -220,8 +229,9 @@ void FakePlatform::RepaintForm() {
 
 void FakePlatform::RepaintFormArea(std::span<const TRect> changed) {
   Calls.push_back("RepaintFormArea");
+  // Both systems paint nothing for no boxes.
   const std::vector<TRect> area(changed.begin(), changed.end());
-  if (FormShown) Paint(&area);
+  if (FormShown && !area.empty()) Paint(&area);
 }
 
 void FakePlatform::InvalidateForm() {

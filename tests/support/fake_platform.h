@@ -78,6 +78,8 @@ class FakePlatform final : public IPlatform {
   std::string Title;
   TPoint Position{};
   bool FormShown = false;
+  // Shown but wholly covered by other windows, as the system says: see Uncover.
+  bool FormCovered = false;
   bool AppMinimized = false;
   bool AppShown = false;
   bool FormHiddenByOwner = false;  // hidden with the minimised application window
@@ -109,6 +111,10 @@ class FakePlatform final : public IPlatform {
   void BackendRetriesTimer();
   // The paint the system sends for an invalidated or uncovered window.
   void PaintNow();
+  // The system says the window is wholly covered, or no longer: once it can be seen
+  // again the backend has it painted whole.
+  void Cover();
+  void Uncover();
   // The window moves to a monitor of scale `scale`, or the scale changes, and the
   // system gives it `size` (window coordinates and device pixels alike): the clock is
   // told after the window has its new size.
@@ -137,6 +143,7 @@ class FakePlatform final : public IPlatform {
   void ShowForm() override;
   void HideForm() override;
   bool FormVisible() const override { return FormShown; }
+  bool FormSeen() const override { return FormShown && !FormCovered; }
   TColor FormColor() const override { return FakeBtnFace; }
   void RepaintForm() override;
   void RepaintFormArea(std::span<const TRect> changed) override;

@@ -185,7 +185,8 @@ TEST(FaceFrame, WhatChangesDecidesWhatGoesUp) {
 }
 
 // The shell on the recording platform: the fake's screen takes only the boxes each
-// tick asks to repaint, and after every tick it shows the whole face for that time.
+// tick asks to repaint, and after every tick it shows the whole face for that time,
+// also after a stretch in which nothing of the window could be seen.
 TEST(FaceFrame, TheShellsScreenAfterEachTickIsTheWholeFace) {
   const std::string picture =
       (std::filesystem::path(VELMORA_SOURCE_DIR) / "resources" / "aquarius.bmp").string();
@@ -228,6 +229,22 @@ TEST(FaceFrame, TheShellsScreenAfterEachTickIsTheWholeFace) {
     EXPECT_EQ(fake.PresentedBoxes,
               (std::vector<TRect>{{0, 0, w.size.ClientWidth, w.size.ClientHeight}}));
     EXPECT_EQ(fake.LastFrame, whole());
+
+    // Wholly covered over a minute boundary: the ticks go on and paint nothing. Seen
+    // again, the face is the current time at once, and the ticks after it go on from
+    // what is then on the screen.
+    fake.Cover();
+    const std::size_t paints = fake.PaintTimes.size();
+    for (int tick = 0; tick < 70; ++tick) fake.FireTimer();
+    EXPECT_EQ(fake.PaintTimes.size(), paints);
+    ASSERT_EQ(DecodeTime(fake.Now).Min, 1);
+    fake.Now += 0.25 / 86400.0;
+    fake.Uncover();
+    EXPECT_EQ(fake.LastFrame, whole());
+    for (int tick = 0; tick < 3; ++tick) {
+      fake.FireTimer();
+      ASSERT_EQ(fake.LastFrame, whole());
+    }
   }
 }
 
