@@ -8,11 +8,13 @@ import os
 import select
 import signal
 import socket
+import struct
 import subprocess
+import threading
 import time
 
 from Xlib import X, display
-from Xlib.ext import shape
+from Xlib.ext import record, shape
 from Xlib.protocol import event
 
 from harness import Results, wait_for  # noqa: F401 - the scenarios reach them through here
@@ -20,6 +22,7 @@ from harness import Results, wait_for  # noqa: F401 - the scenarios reach them t
 SCREEN_W, SCREEN_H = 1920, 1080
 CLIENT_W, CLIENT_H = 123, 117
 CENTRE = (61, 58)
+PUT_IMAGE = 72  # the core request's opcode
 
 # -- tools
 
@@ -291,6 +294,85 @@ class WindowEvents:
 
     def close(self):
         self.disp.close()
+
+
+class ImageRequests:
+    """The images one program sends the X server (core PutImage and MIT-SHM's
+    ShmPutImage) from the moment this is made, by the server's RECORD extension: the
+    program whose connection made the window `wid`. read() counts them, boxes() gives
+    each one's (x, y, width, height) in its window, None for a shared-memory one;
+    close() after use."""
+
+    def __init__(self, wid):
+        self.count = 0
+        self._boxes = []
+        self._lock = threading.Lock()
+        self._started = threading.Event()
+        self._ctl = display.Display()
+        self._rec = display.Display()
+        shm = self._ctl.query_extension("MIT-SHM")
+        ext = (shm.major_opcode, shm.major_opcode, 3, 3) if shm else (0, 0, 0, 0)
+        self._ctx = self._ctl.record_create_context(0, [wid], [{
+            "core_requests": (PUT_IMAGE, PUT_IMAGE), "core_replies": (0, 0),
+            "ext_requests": ext, "ext_replies": (0, 0, 0, 0),
+            "delivered_events": (0, 0), "device_events": (0, 0), "errors": (0, 0),
+            "client_started": False, "client_died": False}])
+        # The context is made on this connection; the other enables it.
+        self._ctl.sync()
+        self._thread = threading.Thread(target=self._record, daemon=True)
+        self._thread.start()
+        self._started.wait(10)
+
+    def _record(self):
+        def seen(reply):
+            if reply.category == record.StartOfData:
+                self._started.set()
+            elif reply.category == record.FromClient:
+                boxes = _image_boxes(reply.data)
+                with self._lock:
+                    self.count += len(boxes)
+                    self._boxes += boxes
+        try:
+            self._rec.record_enable_context(self._ctx, seen)
+        finally:
+            self._started.set()
+
+    def read(self):
+        with self._lock:
+            return self.count
+
+    def boxes(self):
+        with self._lock:
+            return list(self._boxes)
+
+    def close(self):
+        self._ctl.record_disable_context(self._ctx)
+        self._ctl.sync()
+        self._thread.join(10)
+        self._ctl.record_free_context(self._ctx)
+        self._ctl.close()
+        self._rec.close()
+
+
+def _image_boxes(data):
+    """The images' boxes in a RECORD reply's data, which may carry several requests
+    (in the recorded program's byte order, this machine's): each says its length in
+    4-byte units, 0 for a big request whose length follows, and then its fields."""
+    boxes, at = [], 0
+    while at + 4 <= len(data):
+        length, fields = int.from_bytes(data[at + 2:at + 4], "little"), at + 4
+        if length == 0 and at + 8 <= len(data):
+            length, fields = int.from_bytes(data[at + 4:at + 8], "little"), at + 8
+        if length == 0:
+            break
+        if data[at] == PUT_IMAGE and fields + 16 <= len(data):
+            # drawable, gc, width, height, dst-x, dst-y
+            w, h, x, y = struct.unpack_from("<HHhh", data, fields + 8)
+            boxes.append((x, y, w, h))
+        else:
+            boxes.append(None)
+        at += 4 * length
+    return boxes
 
 
 def selection_owner(name):

@@ -7,6 +7,7 @@ monitors side by side), dialogmin (a dialog minimised by the window manager), wa
 
 Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
+import datetime
 import os
 import shutil
 import signal
@@ -412,38 +413,101 @@ def clock_above(wid, other):
     return wid in order and other in order and order.index(wid) > order.index(other)
 
 
+def composited():
+    """Whether a compositing manager draws the screen: then X tells no window that it is
+    covered, so a covered clock paints as a shown one."""
+    return d.selection_owner("_NET_WM_CM_S0") != 0
+
+
+def nothing_sent_while_covered(s, images):
+    """The clock, wholly covered, sends the X server no image over two of its ticks,
+    where shown it sends one each tick (the count before covering says the recording
+    sees them)."""
+    if composited():
+        print(f"NOTE {s.name}: a compositing manager runs; X calls no window covered",
+              flush=True)
+        return
+    # Not waits for a condition but the stretches observed: a paint on its way as the
+    # cover came, then two ticks of the clock.
+    time.sleep(0.5)
+    sent = images.read()
+    time.sleep(2.2)
+    s.check("wholly covered, the clock sends no image over two ticks",
+            sent > 0 and images.read() == sent,
+            f"{sent} images sent before, {images.read() - sent} while covered")
+
+
+def fresh_face_when_uncovered(s, wid, images, uncover):
+    """Once uncovered, the clock's first paint is the whole face, composed afresh for the
+    current time: not the last second painted before it was covered, which the X server
+    or Qt may still hold, nor only the boxes a tick changes on top of that."""
+    if composited():
+        uncover()
+        return
+    sent = images.read()
+    before = datetime.datetime.now()
+    uncover()
+    painted = d.wait_for(lambda: images.read() > sent, 5, step=0.01)
+    first = images.boxes()[sent] if painted else None
+    s.check("uncovered, the clock's first paint is its whole face",
+            first == (0, 0, d.CLIENT_W, d.CLIENT_H), f"first image after it: {first}")
+    x, y, _, _ = d.geometry(wid)
+    shot = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
+    after = datetime.datetime.now()
+    seconds = []
+    t = before.replace(microsecond=0)
+    while t <= after:
+        seconds.append(t.strftime("%H:%M:%S"))
+        t += datetime.timedelta(seconds=1)
+    prefix = os.path.join(s.a.out, f"{s.name}-uncovered")
+    d.save_ppm(shot, prefix + "-screen.ppm")
+    ok, why = d.compare_with_face_tool(
+        shot, seconds, s.a.face_tool,
+        ["--picture", os.path.join(s.folder, "aquarius.bmp")], prefix)
+    s.check("uncovered, the clock's first face is the current time", painted and ok,
+            why if painted else "no image sent within 5 s")
+
+
 def full_screen_steps_over(s, clock, wid, click=False):
     """A full-screen window with the focus on the clock's monitor is above the clock (a
     video or slides are not to have a clock on them); once another window has the focus,
     or the full-screen window ends, the clock is above all others again. With click,
     the full-screen window gets the focus from real clicks on it (a window manager may
     refuse a program's request for it)."""
-    fs_proc, fs = start_full_screen(s, click_clear_of=wid if click else None)
-    if not s.check("a full-screen window comes up with the focus",
-                   fs is not None and holds_focus(fs),
-                   f"window {fs}, focus {d.focused_window()}"):
-        s.dt.kill(fs_proc)
-        return
-    covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
-    s.screenshot("full-screen-focused")
-    s.check("a focused full-screen window is above the clock", covered,
-            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
-    calc, calc_wid = start_xcalc(s)
-    back = d.wait_for(lambda: not full_screen_covers(wid) and clock_above(wid, fs), 5)
-    s.screenshot("full-screen-unfocused")
-    s.check("another window focused: the clock is above the full-screen window again", back,
-            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
-    s.check("and is always on top again", "ABOVE" in d.window_state(wid),
-            d.window_state(wid).strip())
-    s.dt.kill(calc)
-    focus_full_screen(s, fs, wid if click else None)
-    covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
-    s.check("the full-screen window focused again is above the clock again", covered,
-            f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
-    s.dt.kill(fs_proc)
-    back = d.wait_for(lambda: not full_screen_covers(wid) and "ABOVE" in d.window_state(wid), 5)
-    s.check("the full-screen window ended: the clock shows, always on top", back,
-            f"face shows {face_centre_colour(wid):06X}, state {d.window_state(wid).strip()}")
+    images = d.ImageRequests(wid)
+    try:
+        # Shown, the clock sends its face each tick: the recording sees them.
+        d.wait_for(lambda: images.read() > 0, 3)
+        fs_proc, fs = start_full_screen(s, click_clear_of=wid if click else None)
+        if not s.check("a full-screen window comes up with the focus",
+                       fs is not None and holds_focus(fs),
+                       f"window {fs}, focus {d.focused_window()}"):
+            s.dt.kill(fs_proc)
+            return
+        covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
+        s.screenshot("full-screen-focused")
+        s.check("a focused full-screen window is above the clock", covered,
+                f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+        calc, calc_wid = start_xcalc(s)
+        back = d.wait_for(lambda: not full_screen_covers(wid) and clock_above(wid, fs), 5)
+        s.screenshot("full-screen-unfocused")
+        s.check("another window focused: the clock is above the full-screen window again", back,
+                f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+        s.check("and is always on top again", "ABOVE" in d.window_state(wid),
+                d.window_state(wid).strip())
+        s.dt.kill(calc)
+        focus_full_screen(s, fs, wid if click else None)
+        covered = d.wait_for(lambda: full_screen_covers(wid) and clock_above(fs, wid), 5)
+        s.check("the full-screen window focused again is above the clock again", covered,
+                f"face shows {face_centre_colour(wid):06X}, stacking {d.stacking_order()}")
+        if covered:
+            nothing_sent_while_covered(s, images)
+        fresh_face_when_uncovered(s, wid, images, lambda: s.dt.kill(fs_proc))
+        back = d.wait_for(lambda: not full_screen_covers(wid) and "ABOVE" in d.window_state(wid), 5)
+        s.check("the full-screen window ended: the clock shows, always on top", back,
+                f"face shows {face_centre_colour(wid):06X}, state {d.window_state(wid).strip()}")
+    finally:
+        images.close()
 
 
 def full_screen_on_other_monitor(s, clock, wid):
