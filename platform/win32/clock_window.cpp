@@ -107,6 +107,7 @@ TWin32ClockWindow::~TWin32ClockWindow() {
   StopRetry();
   if (form_ != nullptr) {
     KillTimer(form_, kClockTimerId);
+    away_.Detach();
     DestroyWindow(form_);
   }
 }
@@ -125,6 +126,7 @@ void TWin32ClockWindow::Create(TFormEvents& events, const std::string& caption, 
   // Only now is the monitor known, and with it the scale to draw at.
   FitClient(WindowDpi(form_));
   band_.Attach(form_);
+  away_.Attach(form_);
 }
 
 void TWin32ClockWindow::FitClient(UINT dpi) {
@@ -194,8 +196,8 @@ bool TWin32ClockWindow::Visible() const {
 
 bool TWin32ClockWindow::Seen() const {
   // The desktop window manager composes every window: Windows never says one is wholly
-  // covered.
-  return Visible();
+  // covered, only that no one is at the desktop.
+  return Visible() && !away_.Away();
 }
 
 TColor TWin32ClockWindow::Color() const {
@@ -383,6 +385,17 @@ LRESULT TWin32ClockWindow::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     case kMinimisedMessage:
       if (IsIconic(hwnd)) application_.Minimize();
       return 0;
+    case WM_WTSSESSION_CHANGE:
+    case WM_POWERBROADCAST: {
+      bool handled = false;
+      // Back: what the screen still shows is the face of before; the system's paint
+      // composes the whole face afresh, from the current time.
+      if (away_.Read(msg, wParam, lParam, handled) == TAwayWatch::TChange::Back) {
+        InvalidateRect(hwnd, nullptr, FALSE);
+      }
+      if (handled) return TRUE;
+      break;
+    }
     default:
       break;
   }

@@ -16,6 +16,7 @@
 #include "platform/error_reporter.h"
 #include "platform/form_events.h"
 #include "platform/win32/application.h"
+#include "platform/win32/away_watch.h"
 #include "platform/win32/full_screen_band.h"
 #include "platform/win32/tray.h"
 #include "platform/win32/window.h"
@@ -95,6 +96,7 @@ class TWin32ClockWindow {
   // After a refused arm, the pool timer that asks again.
   HANDLE retry_ = nullptr;
   TFullScreenBand band_;
+  TAwayWatch away_;
 };
 
 }  // namespace velmora::win32
