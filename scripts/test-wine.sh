@@ -21,8 +21,8 @@ scripts/setup.sh windows >/dev/null
 . scripts/lib/harness.sh
 harness_init test-wine
 harness_choose_groups VELMORA_WINE_ONLY session close minimised taskbar timezone timer missing \
-  exitbox notbitmap dialogs preview modaltray dblclick traykeys altf4 fullscreen screenshrink smallscreen \
-  scale wmtray
+  exitbox notbitmap dialogs preview modaltray dblclick traykeys altf4 fullscreen away screenshrink \
+  smallscreen scale wmtray
 if [ "${1:-}" = --groups ]; then echo "${HARNESS_GROUPS[*]}"; exit 0; fi
 
 if [ -z "${VELMORA_EXE:-}" ] || [ -z "${VELMORA_DRIVER:-}" ]; then harness_build windows; fi
@@ -213,6 +213,15 @@ fi
 if harness_wanted fullscreen; then
   echo "==> a full-screen window in front: the clock beneath it, then topmost again"
   run_driver fullscreen "$exe" "$work/good"
+fi
+
+if harness_wanted away; then
+  echo "==> the session locked: no paint; unlocked: the current time"
+  run_driver away "$exe" "$work/good" "$work/away-capture.ppm" "$work/away-times.txt"
+  compare_face "session locked: " "$work/away-capture.ppm" "$work/away-times.txt" \
+    --picture "$work/good/aquarius.bmp"
+  echo "==> the session's and the display's notices, in a day's order"
+  program=$backend_tests run_driver away-notices
 fi
 
 if harness_wanted screenshrink; then

@@ -5,11 +5,13 @@
 #include "platform/win32/windows_api.h"
 
 #include <psapi.h>
+#include <wtsapi32.h>
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -22,6 +24,7 @@
 #include "core/icon_directory.h"
 #include "core/picture_kind.h"
 #include "platform/file_read.h"
+#include "platform/win32/away_watch.h"
 #include "platform/win32/owned_handle.h"
 #include "platform/win32/preview_picture.h"
 #include "platform/win32/tray.h"
@@ -223,6 +226,72 @@ void TrayMenuEndedUnasked() {
   DestroyWindow(owner);
 }
 
+// The session's and the display's notices, in the order a user's day brings them: the
+// clock is away while the session is locked or disconnected or the display is off, and
+// back only once none of them holds. A dimmed display is still seen; a power setting
+// that is not the display's, or a notice too short to hold its state, changes nothing.
+void AwayNotices() {
+  using velmora::win32::TAwayWatch;
+  // GUID_CONSOLE_DISPLAY_STATE, and another power setting (GUID_ACDC_POWER_SOURCE).
+  const GUID display = {
+      0x6fe69556, 0x704a, 0x47a0, {0x8f, 0x24, 0xc2, 0x8d, 0x93, 0x6f, 0xda, 0x47}};
+  const GUID power_source = {
+      0x5d3e9a59, 0xe9d5, 0x4b00, {0xa6, 0xbd, 0xff, 0x34, 0xff, 0x51, 0x65, 0x48}};
+  struct Step {
+    const char* what;
+    UINT msg;
+    WPARAM code;          // the session's change, or PBT_POWERSETTINGCHANGE
+    const GUID* setting;  // for a power notice
+    DWORD state;
+    DWORD length;
+    TAwayWatch::TChange change;
+  };
+  using C = TAwayWatch::TChange;
+  const Step steps[] = {
+      {"display on at registration", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 1, 4,
+       C::None},
+      {"locked", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, nullptr, 0, 0, C::Away},
+      {"display off while locked", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 0, 4,
+       C::None},
+      {"display on, still locked", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 1, 4,
+       C::None},
+      {"unlocked", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, nullptr, 0, 0, C::Back},
+      {"display dimmed", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 2, 4, C::None},
+      {"display off", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 0, 4, C::Away},
+      {"on battery: another setting", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &power_source, 1,
+       4, C::None},
+      {"a display notice too short", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 1, 2,
+       C::None},
+      {"display on", WM_POWERBROADCAST, PBT_POWERSETTINGCHANGE, &display, 1, 4, C::Back},
+      {"remote session disconnected", WM_WTSSESSION_CHANGE, WTS_REMOTE_DISCONNECT, nullptr, 0, 0,
+       C::Away},
+      {"locked while away", WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, nullptr, 0, 0, C::None},
+      {"taken back on the console, still locked", WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT,
+       nullptr, 0, 0, C::None},
+      {"unlocked", WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, nullptr, 0, 0, C::Back},
+  };
+  TAwayWatch watch;
+  for (const Step& step : steps) {
+    g_prefix = std::string("away notices: ") + step.what + ": ";
+    // The notice as the system lays it out: the setting's GUID, its length, its data.
+    alignas(POWERBROADCAST_SETTING) unsigned char notice[sizeof(POWERBROADCAST_SETTING) + 8]{};
+    LPARAM lParam = 0;
+    if (step.setting != nullptr) {
+      auto* setting = reinterpret_cast<POWERBROADCAST_SETTING*>(notice);
+      setting->PowerSetting = *step.setting;
+      setting->DataLength = step.length;
+      std::memcpy(setting->Data, &step.state, sizeof step.state);
+      lParam = reinterpret_cast<LPARAM>(setting);
+    }
+    bool handled = false;
+    const TAwayWatch::TChange change = watch.Read(step.msg, step.code, lParam, handled);
+    Check("the change is the one expected", change == step.change,
+          Fmt("change %d, expected %d", static_cast<int>(change), static_cast<int>(step.change)));
+    Check("the notice is taken as the system's",
+          handled == (step.setting != &power_source && step.length != 2));
+  }
+}
+
 // The peak working set so far, in bytes.
 std::size_t PeakWorkingSet() {
   PROCESS_MEMORY_COUNTERS counters{};
@@ -311,7 +380,7 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: velmora_backend_tests preview-handles|preview-bounds|picture-devices FIXTURES | "
-      "memory-words | tray-menu\n");
+      "memory-words | tray-menu | away-notices\n");
   return 100;
 }
 
@@ -330,6 +399,8 @@ int main(int argc, char** argv) {
     OutOfMemoryInSystemWords();
   } else if (mode == "tray-menu" && argc == 2) {
     TrayMenuEndedUnasked();
+  } else if (mode == "away-notices" && argc == 2) {
+    AwayNotices();
   } else {
     return Usage();
   }

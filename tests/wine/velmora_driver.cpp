@@ -27,6 +27,7 @@
 //   velmora_driver screenshrink <velmora.exe> <dir with aquarius.bmp>  (in a Wine virtual
 //                            desktop)
 //   velmora_driver fullscreen <velmora.exe> <dir with aquarius.bmp>
+//   velmora_driver away      <velmora.exe> <dir with aquarius.bmp> <capture.ppm> <times.txt>
 //   velmora_driver menuafterbox <velmora.exe> <dir with aquarius.bmp> <rounds>  (under a
 //                            window manager)
 //
@@ -38,6 +39,7 @@
 #include "tests/wine/driver_windows.h"
 // commctrl.h needs windows.h first
 #include <commctrl.h>
+#include <wtsapi32.h>
 
 #include <algorithm>
 #include <cmath>
@@ -442,6 +444,52 @@ int Timezone(const std::wstring& exe, const std::wstring& dir, const std::wstrin
     return clock && IsWindowVisible(clock);
   });
   if (!Check("clock starts with TZ set", shown, "no visible clock window")) return 1;
+  CaptureFace(clock, capture_path, times_path);
+  CloseExpectingZero(clock_proc, clock, "close ends the clock with exit code 0");
+  return 0;
+}
+
+// The system's notice of the session as the clock's window gets it.
+void TellSession(HWND clock, WPARAM change) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(clock, WM_WTSSESSION_CHANGE, change, 1, SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+// Returns once the clock second has changed `count` times: the ticks that fell due.
+void SecondsPass(int count) {
+  SYSTEMTIME last{};
+  GetLocalTime(&last);
+  WaitFor(
+      [&] {
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        if (now.wSecond != last.wSecond) {
+          last = now;
+          --count;
+        }
+        return count <= 0;
+      },
+      10000);
+}
+
+// The session locked: no one sees the clock, and it paints nothing (its face stands
+// still over two ticks). Unlocked, it paints again, and the face is the current time.
+int Away(const std::wstring& exe, const std::wstring& dir, const std::wstring& capture_path,
+         const std::wstring& times_path) {
+  ClockProcess clock_proc;
+  auto s = StartAndFind(clock_proc, exe, dir, "clock starts for the locked session");
+  if (!s) return 1;
+  HWND clock = s->clock;
+  Check("open, the hands move", HandsMove(clock), "the face stood still for 5 s");
+  TellSession(clock, WTS_SESSION_LOCK);
+  // From the tick after the notice on: one may have been on its way.
+  SecondsPass(1);
+  const auto locked = CaptureClient(clock);
+  SecondsPass(2);
+  const auto later = CaptureClient(clock);
+  Check("locked, the face stands still over two ticks",
+        locked && later && SameImage(*locked, *later), "the face changed");
+  TellSession(clock, WTS_SESSION_UNLOCK);
   CaptureFace(clock, capture_path, times_path);
   CloseExpectingZero(clock_proc, clock, "close ends the clock with exit code 0");
   return 0;
@@ -1220,7 +1268,7 @@ int Usage() {
                "usage: velmora_driver "
                "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
                "dialogs|preview|smallscreen|modaltray|dblclick|altf4|quickclick|traykeys|"
-               "screenshrink|fullscreen|menuafterbox|iconify|scale ...\n");
+               "screenshrink|fullscreen|away|menuafterbox|iconify|scale ...\n");
   return 100;
 }
 
@@ -1286,6 +1334,9 @@ int main(int argc, char** argv) {
   } else if (mode == "fullscreen" && argc == 4) {
     g_prefix = "full screen: ";
     FullScreen(arg(2), arg(3));
+  } else if (mode == "away" && argc == 6) {
+    g_prefix = "session locked: ";
+    Away(arg(2), arg(3), arg(4), arg(5));
   } else if (mode == "traykeys" && argc == 4) {
     TrayKeys(arg(2), arg(3));
   } else if (mode == "iconify" && argc == 4) {
