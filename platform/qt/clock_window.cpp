@@ -30,6 +30,7 @@
 #include "platform/qt/full_screen_watch.h"
 #include "platform/qt/precise_tick.h"
 #include "platform/qt/qt_image.h"
+#include "platform/qt/screen_saver_watch.h"
 #include "platform/qt/tray.h"
 #include "platform/qt/window_shape.h"
 #include "platform/qt/x11_window_state.h"
@@ -210,6 +211,7 @@ void TQtClockWindow::Create(const std::string& caption, int left, int top, int c
   attention_filter_ = KeepDemandsAttentionOff(*form_);
   full_screen_filter_ = StepAsideForFullScreen(*form_);
   cover_filter_ = WatchCovered(*form_, [this](bool covered) { CoveredChanged(covered); });
+  saver_ = std::make_unique<TScreenSaverWatch>([this] { SaverChanged(); });
   RoomForFacesInFlight();
   WatchScreens();
   scale_shown_ = form_->devicePixelRatioF();
@@ -406,7 +408,7 @@ bool TQtClockWindow::Visible() const {
 }
 
 bool TQtClockWindow::Seen() const {
-  return Visible() && !covered_;
+  return Visible() && !covered_ && !(saver_ && saver_->Active());
 }
 
 void TQtClockWindow::CoveredChanged(bool covered) {
@@ -415,7 +417,13 @@ void TQtClockWindow::CoveredChanged(bool covered) {
   // Trap: the X server's exposures of the part now uncovered make Qt copy its backing
   // store, which still holds the face of the last tick painted, before the covered
   // stretch. The whole face is composed afresh instead, from the current time.
-  if (!covered && Visible()) form_->update();
+  if (!covered && Seen()) form_->update();
+}
+
+void TQtClockWindow::SaverChanged() {
+  // Under a saver that has ended the screen may show what the X server or a compositor
+  // kept of the clock: the whole face, composed afresh.
+  if (!saver_->Active() && Seen()) form_->update();
 }
 
 TColor TQtClockWindow::Color() const {

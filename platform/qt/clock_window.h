@@ -25,6 +25,7 @@ namespace velmora::qt {
 class TPreciseTick;
 class TQtApplication;
 class TQtTray;
+class TScreenSaverWatch;
 class TClockWidget;
 
 class TQtClockWindow {
@@ -76,6 +77,7 @@ class TQtClockWindow {
   void ScreensChanged();
   void KeepWindowsOnScreens();
   void CoveredChanged(bool covered);
+  void SaverChanged();
 
   TEventRoute& route_;
   TQtApplication& application_;
@@ -88,7 +90,8 @@ class TQtClockWindow {
   std::unique_ptr<QAbstractNativeEventFilter> attention_filter_;
   std::unique_ptr<QAbstractNativeEventFilter> full_screen_filter_;  // beneath full-screen windows
   std::unique_ptr<QAbstractNativeEventFilter> cover_filter_;
-  bool covered_ = false;          // shown, and no part of it on the screen
+  bool covered_ = false;  // shown, and no part of it on the screen
+  std::unique_ptr<TScreenSaverWatch> saver_;
   bool screens_changed_ = false;  // a look at the windows' places is queued
   bool placed_ = false;           // the shell has given the clock its first place
 };

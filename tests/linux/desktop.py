@@ -354,6 +354,38 @@ class ImageRequests:
         self._rec.close()
 
 
+def images_over_two_ticks(images):
+    """How many images the program sends over two of the clock's ticks from now on: the
+    stretch is observed, not waited for on a condition. The first half second is left
+    out, for a paint that was on its way."""
+    time.sleep(0.5)
+    sent = images.read()
+    time.sleep(2.2)
+    return images.read() - sent
+
+
+def first_paint_after(act, wid, images, face_tool, options, out_prefix):
+    """Does `act`, then waits for the clock's first image after it and captures the face
+    at once. Returns that image's box in the window (None when none came within 5 s) and
+    (ok, why) of the capture against velmora-face for the seconds since `act`."""
+    sent = images.read()
+    before = datetime.datetime.now()
+    act()
+    if not wait_for(lambda: images.read() > sent, 5, step=0.01):
+        return None, (False, "no image sent within 5 s")
+    first = images.boxes()[sent]
+    x, y, _, _ = geometry(wid)
+    shot = capture(x, y, CLIENT_W, CLIENT_H)
+    after = datetime.datetime.now()
+    seconds = []
+    t = before.replace(microsecond=0)
+    while t <= after:
+        seconds.append(t.strftime("%H:%M:%S"))
+        t += datetime.timedelta(seconds=1)
+    save_ppm(shot, out_prefix + "-screen.ppm")
+    return first, compare_with_face_tool(shot, seconds, face_tool, options, out_prefix)
+
+
 def _image_boxes(data):
     """The images' boxes in a RECORD reply's data, which may carry several requests
     (in the recorded program's byte order, this machine's): each says its length in

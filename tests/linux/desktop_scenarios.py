@@ -7,7 +7,6 @@ monitors side by side), dialogmin (a dialog minimised by the window manager), wa
 
 Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
-import datetime
 import os
 import shutil
 import signal
@@ -427,14 +426,10 @@ def nothing_sent_while_covered(s, images):
         print(f"NOTE {s.name}: a compositing manager runs; X calls no window covered",
               flush=True)
         return
-    # Not waits for a condition but the stretches observed: a paint on its way as the
-    # cover came, then two ticks of the clock.
-    time.sleep(0.5)
-    sent = images.read()
-    time.sleep(2.2)
+    before = images.read()
+    sent = d.images_over_two_ticks(images)
     s.check("wholly covered, the clock sends no image over two ticks",
-            sent > 0 and images.read() == sent,
-            f"{sent} images sent before, {images.read() - sent} while covered")
+            before > 0 and sent == 0, f"{before} images sent before, {sent} while covered")
 
 
 def fresh_face_when_uncovered(s, wid, images, uncover):
@@ -444,28 +439,12 @@ def fresh_face_when_uncovered(s, wid, images, uncover):
     if composited():
         uncover()
         return
-    sent = images.read()
-    before = datetime.datetime.now()
-    uncover()
-    painted = d.wait_for(lambda: images.read() > sent, 5, step=0.01)
-    first = images.boxes()[sent] if painted else None
+    first, (ok, why) = d.first_paint_after(
+        uncover, wid, images, s.a.face_tool, ["--picture", os.path.join(s.folder, "aquarius.bmp")],
+        os.path.join(s.a.out, f"{s.name}-uncovered"))
     s.check("uncovered, the clock's first paint is its whole face",
             first == (0, 0, d.CLIENT_W, d.CLIENT_H), f"first image after it: {first}")
-    x, y, _, _ = d.geometry(wid)
-    shot = d.capture(x, y, d.CLIENT_W, d.CLIENT_H)
-    after = datetime.datetime.now()
-    seconds = []
-    t = before.replace(microsecond=0)
-    while t <= after:
-        seconds.append(t.strftime("%H:%M:%S"))
-        t += datetime.timedelta(seconds=1)
-    prefix = os.path.join(s.a.out, f"{s.name}-uncovered")
-    d.save_ppm(shot, prefix + "-screen.ppm")
-    ok, why = d.compare_with_face_tool(
-        shot, seconds, s.a.face_tool,
-        ["--picture", os.path.join(s.folder, "aquarius.bmp")], prefix)
-    s.check("uncovered, the clock's first face is the current time", painted and ok,
-            why if painted else "no image sent within 5 s")
+    s.check("uncovered, the clock's first face is the current time", ok, why)
 
 
 def full_screen_steps_over(s, clock, wid, click=False):

@@ -30,6 +30,7 @@ ITEM = "org.kde.StatusNotifierItem"
 DBUSMENU = "com.canonical.dbusmenu"
 A11Y_REGISTRY = "org.a11y.atspi.Registry"
 A11Y_ROOT = "/org/a11y/atspi/accessible/root"
+SCREEN_SAVER = "org.freedesktop.ScreenSaver"
 
 
 class _Watcher(ServiceInterface):
@@ -68,6 +69,17 @@ class _Watcher(ServiceInterface):
     @signal()
     def StatusNotifierHostRegistered(self):
         pass
+
+
+class _ScreenSaver(ServiceInterface):
+    """A session's screen saver as freedesktop's interface has it: only its signal."""
+
+    def __init__(self):
+        super().__init__(SCREEN_SAVER)
+
+    @signal()
+    def ActiveChanged(self, active) -> "b":
+        return active
 
 
 class _Socket(ServiceInterface):
@@ -188,6 +200,7 @@ class Panel:
         self.a11y_apps = []  # bus names that embedded an accessibility tree
         self.a11y_focus = []  # (bus name, path) of objects that took the focus, latest last
         self.unique_name = None
+        self._saver = None
         self._loop = asyncio.new_event_loop()
         self._bus = None
         self._ready = threading.Event()
@@ -291,6 +304,17 @@ class Panel:
     def release_name(self, name):
         fut = asyncio.run_coroutine_threadsafe(self._bus.release_name(name), self._loop)
         return fut.result(10)
+
+    def screen_saver(self, active):
+        """Plays the session's screen saver: owns its name (the first time) and says that
+        it came on or went off."""
+        async def say():
+            if self._saver is None:
+                self._saver = _ScreenSaver()
+                self._bus.export("/org/freedesktop/ScreenSaver", self._saver)
+                await self._bus.request_name(SCREEN_SAVER)
+            self._saver.ActiveChanged(active)
+        asyncio.run_coroutine_threadsafe(say(), self._loop).result(10)
 
     def stop(self):
         if self._bus:

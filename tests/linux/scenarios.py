@@ -245,6 +245,34 @@ def check_tray_pixmaps(r, pixmaps):
             f"differ at {wrong}")
 
 
+def screen_saver_round(run, wid, picture):
+    """While the session's screen saver is on, the clock sends no image; once it is off,
+    the first is the whole face at the current time. Another program saying a saver came
+    on, under no saver's name, stops nothing."""
+    r = run.r
+    images = d.ImageRequests(wid)
+    try:
+        d.wait_for(lambda: images.read() > 0, 3)
+        subprocess.run(["dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                        "org.freedesktop.ScreenSaver.ActiveChanged", "boolean:true"],
+                       check=False, timeout=10)
+        sent = d.images_over_two_ticks(images)
+        r.check("a saver's signal from a program without its name stops no paint", sent >= 1,
+                f"{sent} images over two ticks")
+        run.panel.screen_saver(True)
+        sent = d.images_over_two_ticks(images)
+        r.check("screen saver on: the clock sends no image over two ticks", sent == 0,
+                f"{sent} images")
+        first, (ok, why) = d.first_paint_after(
+            lambda: run.panel.screen_saver(False), wid, images, run.args.face_tool,
+            ["--picture", picture], os.path.join(run.args.out, "saver-off"))
+        r.check("screen saver off: the clock's first paint is its whole face",
+                first == (0, 0, d.CLIENT_W, d.CLIENT_H), f"first image after it: {first}")
+        r.check("and shows the current time", ok, why)
+    finally:
+        images.close()
+
+
 def group_session(a):
     run = Run(a)
     r = run.r
@@ -289,6 +317,7 @@ def group_session(a):
                 or "_NET_WM_WINDOW_TYPE_DOCK" in types, f"{state.strip()} {types.strip()}")
         run.face_equals_tool("face on screen equals velmora-face", x, y,
                              ["--picture", os.path.join(good, "aquarius.bmp")], "start")
+        screen_saver_round(run, wid, os.path.join(good, "aquarius.bmp"))
 
         # The panel's left click: the menu opens at the pointer.
         pointer = (1500, 300)
