@@ -80,33 +80,16 @@ HARNESS_BEFORE_RETRY=end_prefix_programs
 # only then is reported as such in the log and the summary.
 run_driver() { harness_scenario "$1" wine_driver "$@"; }
 
-# compare_face <name prefix> <capture> <seconds file> <velmora-face options...>: renders
-# the face for each second the capture can show and has the driver compare them.
+# compare_face <name prefix> <capture> <seconds file> <velmora-face options...>: the one
+# face comparison both suites use (tests/linux/faces.py), of a capture the driver saved
+# against velmora-face for each second it can show.
 compare_face() {
   local prefix=$1 capture=$2 times=$3; shift 3
-  local name="${prefix}face on screen equals velmora-face" faces=() error="" t f
-  if [ -s "$times" ] && [ -s "$capture" ]; then
-    while read -r t; do
-      t=${t%$'\r'}
-      f="$work/faces/$(basename "$capture" .ppm)-${t//:/}.ppm"
-      if ! "$face_tool" --time "$t" "$@" --out "$f" 2>>"$state/face-tool.stderr"; then
-        error="velmora-face failed (see $state/face-tool.stderr)"
-        break
-      fi
-      faces+=("$f")
-    done <"$times"
-  else
-    error="no capture"
-  fi
-  if [ -z "$error" ]; then
-    # A comparison of one capture gives the same answer every time: it runs once.
-    HARNESS_LINE_PREFIX=$prefix
-    harness_once compare wine_driver compare "$capture" \
-      "$state/$(basename "$capture" .ppm)-screen-face-diff.ppm" "${faces[@]}"
-    HARNESS_LINE_PREFIX=""
-  else
-    harness_fail "$name" "$error"
-  fi
+  # A comparison of one capture gives the same answer every time: it runs once.
+  HARNESS_LINE_PREFIX=$prefix
+  harness_once compare /usr/bin/python3 tests/linux/faces.py "$capture" "$times" \
+    "$state/$(basename "$capture" .ppm)" "$face_tool" "$@"
+  HARNESS_LINE_PREFIX=""
 }
 
 if harness_wanted session; then

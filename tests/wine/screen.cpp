@@ -1,7 +1,6 @@
 #include "tests/wine/screen.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/win32/owned_handle.h"
 
@@ -94,48 +93,11 @@ bool SavePpm(const Image& img, const std::wstring& path) {
   return std::fclose(f) == 0;
 }
 
-std::optional<Image> LoadPpm(const std::wstring& path) {
-  FILE* f = _wfopen(path.c_str(), L"rb");
-  if (!f) return std::nullopt;
-  Image img;
-  int maxval = 0;
-  char magic[3] = {};
-  bool ok = std::fscanf(f, "%2s %d %d %d", magic, &img.w, &img.h, &maxval) == 4 &&
-            std::strcmp(magic, "P6") == 0 && maxval == 255 && img.w > 0 && img.h > 0 &&
-            img.w <= 4096 && img.h <= 4096 && std::fgetc(f) != EOF;
-  if (ok) {
-    const size_t n = static_cast<size_t>(img.w) * static_cast<size_t>(img.h);
-    std::vector<unsigned char> raw(n * 3);
-    ok = std::fread(raw.data(), 1, raw.size(), f) == raw.size();
-    img.px.resize(n);
-    for (size_t i = 0; ok && i < n; ++i) {
-      img.px[i] = (std::uint32_t{raw[3 * i]} << 16) | (std::uint32_t{raw[3 * i + 1]} << 8) |
-                  std::uint32_t{raw[3 * i + 2]};
-    }
-  }
-  std::fclose(f);
-  if (!ok) return std::nullopt;
-  return img;
-}
-
 bool InsideCircle(int x, int y, int w, int h) {
   const double dx = x + 0.5 - w / 2;
   const double dy = y + 0.5 - h / 2;
   const double r = 58.0 * w / 123.0;
   return dx * dx + dy * dy <= r * r;
-}
-
-Diff CompareInCircle(const Image& a, const Image& b) {
-  Diff d;
-  for (int y = 0; y < a.h; ++y) {
-    for (int x = 0; x < a.w; ++x) {
-      if (!InsideCircle(x, y, a.w, a.h) || a.At(x, y) == b.At(x, y)) continue;
-      if (++d.count <= 5) {
-        d.first += Fmt(" (%d,%d) screen %06X face %06X;", x, y, a.At(x, y), b.At(x, y));
-      }
-    }
-  }
-  return d;
 }
 
 bool SameImage(const Image& a, const Image& b) {

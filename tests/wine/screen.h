@@ -1,5 +1,5 @@
-// Screen capture and comparison: what the display shows over a window, PPM files,
-// and pixel differences inside the face's circle.
+// Screen capture: what the display shows over a window, PPM files, and where in the
+// face's circle a pixel lies. (The face comparison itself is tests/linux/faces.py.)
 #pragma once
 
 #include "tests/wine/driver_windows.h"
@@ -30,21 +30,12 @@ std::optional<Image> CaptureClient(HWND w);
 
 bool SavePpm(const Image& img, const std::wstring& path);
 
-std::optional<Image> LoadPpm(const std::wstring& path);
-
 // Inside the clock's circle, kept two pixels clear of its edge, whose exact pixels are
 // the platform's rendering of the ellipse. The circle's box in client coordinates runs
 // from (1,-2) to (121,118), right and bottom excluded.
 // Inside the face's circle, well clear of its edge, for a client area of w x h (the
 // design size times the scale): centred on the client area, radius 58 times the scale.
 bool InsideCircle(int x, int y, int w = 123, int h = 117);
-
-struct Diff {
-  int count = 0;
-  std::string first;  // the first few differing pixels, for the log
-};
-
-Diff CompareInCircle(const Image& a, const Image& b);
 
 bool SameImage(const Image& a, const Image& b);
 

@@ -12,7 +12,6 @@
 //   velmora_driver timer     <velmora.exe> <dir with aquarius.bmp>
 //   velmora_driver exitbox   <velmora.exe> <dir without aquarius.bmp>
 //   velmora_driver notbitmap <velmora.exe> <dir whose aquarius.bmp is a text file>
-//   velmora_driver compare   <capture.ppm> <side-by-side.ppm> <face.ppm>...
 //   velmora_driver dialogs   <velmora.exe> <dir with aquarius.bmp> <picture.bmp> <icon.ico>
 //                            <folder for the captures>
 //   velmora_driver preview   <velmora.exe> <dir with aquarius.bmp and a-small.bmp>
@@ -628,58 +627,6 @@ int TimerRefused(const std::wstring& exe, const std::wstring& dir) {
   return 0;
 }
 
-// Compares a screen capture of the face with renderings of the same face for each
-// second the capture can show; one of them must agree exactly inside the circle.
-int Compare(const std::wstring& capture_path, const std::wstring& diff_path,
-            const std::vector<std::wstring>& faces) {
-  const auto shot = LoadPpm(capture_path);
-  if (!shot) return Check("face on screen equals velmora-face", false, "no capture"), 1;
-  int best = -1;
-  Diff best_diff;
-  std::optional<Image> best_face;
-  for (size_t i = 0; i < faces.size(); ++i) {
-    const auto face = LoadPpm(faces[i]);
-    if (!face || face->w != shot->w || face->h != shot->h) {
-      return Check("face on screen equals velmora-face", false,
-                   "unreadable or different size: " + Utf8(faces[i])),
-             1;
-    }
-    const Diff d = CompareInCircle(*shot, *face);
-    if (best < 0 || d.count < best_diff.count) {
-      best = static_cast<int>(i);
-      best_diff = d;
-      best_face = face;
-    }
-  }
-  if (best < 0) return Check("face on screen equals velmora-face", false, "no face given"), 1;
-
-  // Screen, closest face and their difference side by side: differing pixels red,
-  // agreeing ones dimmed, outside the circle black.
-  const int gap = 4;
-  Image panels;
-  panels.w = shot->w * 3 + gap * 2;
-  panels.h = shot->h;
-  panels.px.assign(static_cast<size_t>(panels.w) * static_cast<size_t>(panels.h), 0x808080);
-  for (int y = 0; y < shot->h; ++y) {
-    for (int x = 0; x < shot->w; ++x) {
-      const std::uint32_t a = shot->At(x, y), f = best_face->At(x, y);
-      const std::uint32_t d = !InsideCircle(x, y, shot->w, shot->h) ? 0u
-                              : a != f                              ? 0xFF0000u
-                                                                    : (a >> 2) & 0x3F3F3Fu;
-      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(panels.w);
-      panels.px[row + static_cast<size_t>(x)] = a;
-      panels.px[row + static_cast<size_t>(x + shot->w + gap)] = f;
-      panels.px[row + static_cast<size_t>(x + 2 * (shot->w + gap))] = d;
-    }
-  }
-  SavePpm(panels, diff_path);
-  const std::string closest = Utf8(faces[static_cast<size_t>(best)]);
-  return Check("face on screen equals velmora-face", best_diff.count == 0,
-               Fmt("closest is %s with %d differing pixels:", closest.c_str(), best_diff.count) +
-                   best_diff.first + " screen | face | difference in " + Utf8(diff_path)),
-         best_diff.count == 0 ? 0 : 1;
-}
-
 // Runs every command of the menu through its real dialog. Captures of the face after
 // the colour and after the picture change go to <out>\colour.ppm and <out>\picture.ppm,
 // each with its seconds in a .txt beside it.
@@ -1266,7 +1213,7 @@ int Scale(const std::wstring& exe, const std::wstring& dir, int dpi,
 int Usage() {
   std::fprintf(stderr,
                "usage: velmora_driver "
-               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|compare|"
+               "session|close|minimised|taskbar|timezone|missing|exitbox|timer|notbitmap|"
                "dialogs|preview|smallscreen|modaltray|dblclick|altf4|quickclick|traykeys|"
                "screenshrink|fullscreen|away|menuafterbox|iconify|scale ...\n");
   return 100;
@@ -1345,10 +1292,6 @@ int main(int argc, char** argv) {
     QuickFaceClick(arg(2), arg(3));
   } else if (mode == "menuafterbox" && argc == 5) {
     MenuAfterBox(arg(2), arg(3), std::atoi(argv[4]));
-  } else if (mode == "compare" && argc >= 5) {
-    std::vector<std::wstring> faces;
-    for (int i = 4; i < argc; ++i) faces.push_back(arg(i));
-    Compare(arg(2), arg(3), faces);
   } else {
     return Usage();
   }
