@@ -170,7 +170,7 @@ def double_click_shows(s, clock, wid):
         return icon
     click_at(*icon, repeat=2)
     shown = d.wait_for(lambda: d.viewable(wid), 5)
-    time.sleep(1.0)  # a menu of the first click would be up by now
+    ticked_past(wid)  # a menu of the first click would be up by now
     left = popups(clock, wid)
     s.check("a double click on the icon shows the clock", shown, "the clock stays hidden"
             + ("; a menu is open" if left else ""))
@@ -180,6 +180,15 @@ def double_click_shows(s, clock, wid):
         d.key("Escape")
         d.wait_for(lambda: not popups(clock, wid), 3)
     return icon
+
+
+def ticked_past(wid):
+    """Returns once the clock has painted two ticks on the screen: its loop has run well
+    past what came before (a double click's interval, a window manager's change). A
+    clock no longer on the screen returns after 10 s; the check that follows says why."""
+    if d.viewable(wid):
+        x, y, _, _ = d.geometry(wid)
+        d.wait_face_changes(x, y, 2)
 
 
 def current_workspace():
@@ -259,7 +268,7 @@ def click_then_alt_f4(s, clock, wid):
     if not s.check("another program has the focus", holds_focus(calc_wid),
                    f"focus {d.focused_window()}, xcalc {calc_wid}"):
         return
-    time.sleep(1.5)  # ticks
+    ticked_past(wid)
     s.check("the clock's ticks leave the focus where it was", holds_focus(calc_wid),
             f"focus {d.focused_window()}, clock {wid}")
     x, y, _, _ = d.geometry(wid)
@@ -292,7 +301,11 @@ def tray_goes_and_returns(s, clock, wid, kill_panel, start_panel):
         d.xdotool("windowactivate", wid)
         d.wait_for(lambda: d.viewable(wid), 5)
     d.xdotool("windowminimize", wid)
-    time.sleep(1.5)
+    # The window manager may take the window off the screen for a moment: the clock
+    # then brings it back, and it stays.
+    d.wm_sync()
+    d.wait_for(lambda: d.viewable(wid), 5)
+    ticked_past(wid)
     s.check("with no tray, minimising leaves the clock on screen", d.viewable(wid),
             "hidden into a tray that is not there")
     if not d.viewable(wid):
@@ -897,7 +910,7 @@ def group_gnome(a):
             # must not bring the clock's own menu after it. (GNOME does not minimise
             # on request, so the clock stays shown here.)
             click_at(*icon, repeat=2)
-            time.sleep(1.5)
+            ticked_past(wid)
             left = popups(clock, wid)
             s.check("a double click on the icon opens no menu of the clock's own", not left,
                     f"open: {[d.geometry(w) for w in left]}")
