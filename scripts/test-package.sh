@@ -53,8 +53,8 @@ HARNESS_LOG=$state/results.log
 
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
 # advapi32: the stack protector's runtime (libssp) seeds its canary from the system's
-# random numbers.
-others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll|advapi32\.dll' \
+# random numbers. wtsapi32: the session's lock and unlock notices (part of Windows since XP).
+others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll|advapi32\.dll|wtsapi32\.dll' \
            <<<"$imports" || true)
 check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$others")" [ -z "$others" ]
 
