@@ -399,8 +399,6 @@ void TQtClockWindow::Show() {
 
 void TQtClockWindow::Hide() {
   if (form_) form_->hide();
-  // An unmapped window has no visibility to report; once mapped again X says anew.
-  covered_ = false;
 }
 
 bool TQtClockWindow::Visible() const {

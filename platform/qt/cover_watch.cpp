@@ -34,9 +34,12 @@ class TCoverFilter final : public QAbstractNativeEventFilter {
       case XCB_MAP_NOTIFY:
         // Trap: Qt sets its window's whole event mask again on the way to mapping it,
         // and what was added before is gone. Added again, to what Qt asks, once the
-        // window is mapped: X then reports each change from the next one on.
+        // window is mapped: X then reports each change from the next one on, but not
+        // the state it was mapped in. Until it says otherwise the window counts as
+        // seen (at worst it paints for no one, never the other way round).
         if (reinterpret_cast<const xcb_map_notify_event_t*>(event)->window == window_) {
           AddEvents(c_, window_, XCB_EVENT_MASK_VISIBILITY_CHANGE);
+          covered_(false);
         }
         break;
       case XCB_VISIBILITY_NOTIFY: {

@@ -12,7 +12,8 @@ class QWidget;
 namespace velmora::qt {
 
 // For as long as the returned filter lives: `covered` hears true when no part of the
-// window is on the screen any more, and false when a part shows again. Only the X
+// window is on the screen any more, and false when a part shows again or the window is
+// mapped anew (from the tray, or back from the window manager's minimise). Only the X
 // server's word counts: under a compositing manager every window is drawn off screen
 // and X never calls one covered, so the clock paints as before. Null off X11.
 std::unique_ptr<QAbstractNativeEventFilter> WatchCovered(QWidget& window,
