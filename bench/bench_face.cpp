@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "clock/dial.h"
@@ -67,13 +68,43 @@ void BM_MemcpySurface(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpySurface);
 
-// Composing beside a memcpy of the same surface, in alternating batches within one run,
-// so the machine's load weighs on both alike. The counter compose_vs_memcpy is the
-// ratio of the fastest batch of each: the figure the face's cost is judged by, at each
-// display scale (the argument, in percent), against the copy of that scale's surface.
-void BM_ComposeVsMemcpy(benchmark::State& state) {
+// `work` (one round of the thing measured) beside a memcpy of `source`, the face's whole
+// surface, in alternating batches within one run, so the machine's load weighs on both
+// alike. The counters: `name`_ns and memcpy_ns a round, from the fastest batch of each,
+// and their ratio `name`_vs_memcpy.
+template <typename Work>
+void BesideMemcpy(benchmark::State& state, int batch, const char* name, const TBitmap& source,
+                  Work work) {
   using Clock = std::chrono::steady_clock;
-  constexpr int kBatch = 64;
+  TBitmap copy(source.Width(), source.Height());
+  const std::size_t bytes = copy.Pixels().size() * sizeof(TColor);
+  auto best_work = Clock::duration::max();
+  auto best_memcpy = Clock::duration::max();
+  for (auto _ : state) {
+    auto start = Clock::now();
+    for (int i = 0; i < batch; ++i) work();
+    best_work = std::min(best_work, Clock::now() - start);
+    start = Clock::now();
+    for (int i = 0; i < batch; ++i) {
+      std::memcpy(copy.Row(0), source.Row(0), bytes);
+      benchmark::DoNotOptimize(copy.Row(0));
+      benchmark::ClobberMemory();
+    }
+    best_memcpy = std::min(best_memcpy, Clock::now() - start);
+  }
+  const auto ns = [batch](Clock::duration d) {
+    return std::chrono::duration<double, std::nano>(d).count() / batch;
+  };
+  const std::string n = name;
+  state.counters[n + "_ns"] = ns(best_work);
+  state.counters["memcpy_ns"] = ns(best_memcpy);
+  state.counters[n + "_vs_memcpy"] = ns(best_work) / ns(best_memcpy);
+}
+
+// Composing the whole face beside a memcpy of the same surface: the figure the face's
+// cost is judged by, at each display scale (the argument, in percent), against the copy
+// of that scale's surface.
+void BM_ComposeVsMemcpy(benchmark::State& state) {
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   const int w = DeviceExtent(DesignClientWidth, scale);
   const int h = DeviceExtent(DesignClientHeight, scale);
@@ -82,45 +113,21 @@ void BM_ComposeVsMemcpy(benchmark::State& state) {
   face.BackBitmap = Picture();
   face.DrawDial();
   TBitmap target(w, h);
-  TBitmap copy(w, h);
-  const std::size_t bytes = target.Pixels().size() * sizeof(TColor);
-  auto best_compose = Clock::duration::max();
-  auto best_memcpy = Clock::duration::max();
-  for (auto _ : state) {
-    auto start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      face.PaintFace(target);
-      benchmark::DoNotOptimize(target.Row(0));
-      benchmark::ClobberMemory();
-      t += 1.0 / 86400.0;
-    }
-    best_compose = std::min(best_compose, Clock::now() - start);
-    start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      std::memcpy(copy.Row(0), target.Row(0), bytes);
-      benchmark::DoNotOptimize(copy.Row(0));
-      benchmark::ClobberMemory();
-    }
-    best_memcpy = std::min(best_memcpy, Clock::now() - start);
-  }
-  const auto ns = [](Clock::duration d) {
-    return std::chrono::duration<double, std::nano>(d).count() / kBatch;
-  };
-  state.counters["compose_ns"] = ns(best_compose);
-  state.counters["memcpy_ns"] = ns(best_memcpy);
-  state.counters["compose_vs_memcpy"] = ns(best_compose) / ns(best_memcpy);
+  BesideMemcpy(state, 64, "compose", target, [&] {
+    face.PaintFace(target);
+    benchmark::DoNotOptimize(target.Row(0));
+    benchmark::ClobberMemory();
+    t += 1.0 / 86400.0;
+  });
 }
 BENCHMARK(BM_ComposeVsMemcpy)->Arg(100)->Arg(150)->Arg(200)->MinTime(1.0);
 
 // A tick's change (the dial put back under the hands' old and new boxes, the hands drawn
 // again, in the device's pixel order) beside a memcpy of the whole face, the floor of
-// any tick that sends all of it; alternating batches, as above. Each round is one tick:
-// a new second, and a new minute every 60th, so the minute and hour hands' boxes count
-// as often as they come in use. The counter tick_vs_memcpy is the ratio of the fastest
-// batches; changed_pixels is the average area a tick sends.
+// any tick that sends all of it. Each round is one tick: a new second, and a new minute
+// every 60th, so the minute and hour hands' boxes count as often as they come in use.
+// changed_pixels is the average area a tick sends.
 void BM_TickChangeVsMemcpy(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
-  constexpr int kBatch = 60;
   const double scale = static_cast<double>(state.range(0)) / 100.0;
   const int w = DeviceExtent(DesignClientWidth, scale);
   const int h = DeviceExtent(DesignClientHeight, scale);
@@ -129,38 +136,17 @@ void BM_TickChangeVsMemcpy(benchmark::State& state) {
   face.BackBitmap = Picture();
   face.DrawDial();
   face.ComposeFrame({w, h}, clWhite);
-  TBitmap copy(w, h);
-  const std::size_t bytes = copy.Pixels().size() * sizeof(TColor);
-  auto best_tick = Clock::duration::max();
-  auto best_memcpy = Clock::duration::max();
   std::int64_t changed = 0;
   std::int64_t ticks = 0;
-  for (auto _ : state) {
-    auto start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      t += 1.0 / 86400.0;
-      const TFrame frame = face.ComposeFrame({w, h}, clWhite);
-      benchmark::DoNotOptimize(frame.Pixels.Row(0));
-      benchmark::ClobberMemory();
-      for (const TRect& b : frame.Changed)
-        changed += std::int64_t{b.Right - b.Left} * (b.Bottom - b.Top);
-    }
-    ticks += kBatch;
-    best_tick = std::min(best_tick, Clock::now() - start);
-    start = Clock::now();
-    for (int i = 0; i < kBatch; ++i) {
-      std::memcpy(copy.Row(0), face.Frame().Pixels.Row(0), bytes);
-      benchmark::DoNotOptimize(copy.Row(0));
-      benchmark::ClobberMemory();
-    }
-    best_memcpy = std::min(best_memcpy, Clock::now() - start);
-  }
-  const auto ns = [](Clock::duration d) {
-    return std::chrono::duration<double, std::nano>(d).count() / kBatch;
-  };
-  state.counters["tick_ns"] = ns(best_tick);
-  state.counters["memcpy_ns"] = ns(best_memcpy);
-  state.counters["tick_vs_memcpy"] = ns(best_tick) / ns(best_memcpy);
+  BesideMemcpy(state, 60, "tick", face.Frame().Pixels, [&] {
+    t += 1.0 / 86400.0;
+    const TFrame frame = face.ComposeFrame({w, h}, clWhite);
+    benchmark::DoNotOptimize(frame.Pixels.Row(0));
+    benchmark::ClobberMemory();
+    for (const TRect& b : frame.Changed)
+      changed += std::int64_t{b.Right - b.Left} * (b.Bottom - b.Top);
+    ++ticks;
+  });
   state.counters["changed_pixels"] = static_cast<double>(changed) / static_cast<double>(ticks);
   state.counters["face_pixels"] = static_cast<double>(w) * h;
 }

@@ -19,16 +19,9 @@ root=$PWD
 seconds=${1:-60}
 
 scripts/setup.sh linux-test >/dev/null
-if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux -j2 >/dev/null
-fi
-exe=${VELMORA_LINUX_EXE:-}
-for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/velmora; do
-  [ -n "$exe" ] || { [ -f "$f" ] && exe=$f; }
-done
-[ -n "$exe" ] && [ -f "$exe" ] || { echo "idle-linux: no velmora program" >&2; exit 1; }
-exe=$(realpath "$exe")
+# shellcheck source=bench/lib/side-by-side.sh
+. bench/lib/side-by-side.sh
+bench_linux_exe idle-linux
 # Pages of a program written moments ago are still dirty in the page cache, and smaps
 # counts them as the process's own dirty memory; write them out first.
 sync "$exe"
@@ -41,15 +34,7 @@ g++ -std=c++20 -O2 -fPIC bench/qt_minimal_tray.cpp -o "$minimal" \
   $(pkg-config --cflags --libs Qt6Widgets)
 sync "$minimal"
 
-# shellcheck source=bench/lib/side-by-side.sh
-. bench/lib/side-by-side.sh
-covers=()
-end_covers() {
-  local pid
-  for pid in "${covers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  covers=()
-}
-trap 'end_covers; bench_stop_all' EXIT
+trap 'bench_stop_all' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -81,10 +66,10 @@ echo "idle-linux: $seconds s a phase, the ${#labels[@]} programs at the same tim
 bench_settle 30 "${pids[@]}"
 bench_phase "$figures" shown "$seconds" "${pairs[@]}"
 
-for label in "${labels[@]}"; do covers+=("$(bench_cover "$state/$label")"); done
+bench_cover "${labels[@]/#/$state/}"
 bench_settle 30 "${pids[@]}"
 bench_phase "$figures" covered "$seconds" "${pairs[@]}"
-end_covers
+bench_uncover
 
 for label in "${labels[@]}"; do
   bench_on "$state/$label" xdotool windowminimize "$(bench_get "$state/$label" WINDOW)"

@@ -38,13 +38,7 @@ x86_64-w64-mingw32-g++-posix -O2 -static -municode bench/wine/minimise.cpp -o "$
 state=$tools/idle-$$
 # shellcheck source=bench/lib/side-by-side.sh
 . bench/lib/side-by-side.sh
-covers=()
-end_covers() {
-  local pid
-  for pid in "${covers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  covers=()
-}
-trap 'end_covers; bench_stop_all; rm -rf "$state"' EXIT
+trap 'bench_stop_all; rm -rf "$state"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -73,10 +67,10 @@ echo "idle-wine: $seconds s a phase, the ${#labels[@]} programs at the same time
 bench_settle 60 "${pids[@]}"
 bench_phase "$figures" shown "$seconds" "${pairs[@]}"
 
-for label in "${labels[@]}"; do covers+=("$(bench_cover "$state/$label")"); done
+bench_cover "${labels[@]/#/$state/}"
 bench_settle 30 "${pids[@]}"
 bench_phase "$figures" covered "$seconds" "${pairs[@]}"
-end_covers
+bench_uncover
 
 for label in "${labels[@]}"; do
   if [ -n "$(bench_get "$state/$label" SERVER)" ]; then

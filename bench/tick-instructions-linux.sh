@@ -15,20 +15,11 @@ root=$PWD
 seconds=${1:-20}
 
 scripts/setup.sh linux-test >/dev/null
-if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux -j2 >/dev/null
-fi
-exe=${VELMORA_LINUX_EXE:-}
-for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/velmora; do
-  [ -n "$exe" ] || { [ -f "$f" ] && exe=$f; }
-done
-[ -n "$exe" ] && [ -f "$exe" ] || { echo "tick-instructions-linux: no velmora program" >&2; exit 1; }
-exe=$(realpath "$exe")
-
-state=$root/build/bench-linux/instructions-$$
 # shellcheck source=bench/lib/side-by-side.sh
 . bench/lib/side-by-side.sh
+bench_linux_exe tick-instructions-linux
+
+state=$root/build/bench-linux/instructions-$$
 trap 'bench_stop_all; rm -rf "$state"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

@@ -14,20 +14,11 @@ root=$PWD
 seconds=${TICK_LAG_SECONDS:-30}
 
 scripts/setup.sh linux-test >/dev/null
-if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux -j2 >/dev/null
-fi
-exe=${VELMORA_LINUX_EXE:-}
-for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/velmora; do
-  [ -n "$exe" ] || { [ -f "$f" ] && exe=$f; }
-done
-[ -n "$exe" ] && [ -f "$exe" ] || { echo "tick-lag-linux: no velmora program" >&2; exit 1; }
-exe=$(realpath "$exe")
-
-state=$root/build/bench-linux/lag-$$
 # shellcheck source=bench/lib/side-by-side.sh
 . bench/lib/side-by-side.sh
+bench_linux_exe tick-lag-linux
+
+state=$root/build/bench-linux/lag-$$
 trap 'bench_stop_all; rm -rf "$state"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM

@@ -24,6 +24,22 @@ bench_private_kb() { awk '/^Private_/ {s += $2} END {print s + 0}' "/proc/$1/sma
 bench_private_dirty_kb() { awk '/^Private_Dirty/ {print $2}' "/proc/$1/smaps_rollup"; }
 bench_rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 
+# bench_linux_exe <name>: the Linux clock to measure, in $exe: $VELMORA_LINUX_EXE, or the
+# `linux` preset's, built first.
+bench_linux_exe() {
+  if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
+    cmake --preset linux >/dev/null
+    cmake --build --preset linux -j2 >/dev/null
+  fi
+  exe=${VELMORA_LINUX_EXE:-}
+  local f
+  for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/velmora; do
+    [ -n "$exe" ] || { [ -f "$f" ] && exe=$f; }
+  done
+  [ -n "$exe" ] && [ -f "$exe" ] || { echo "$1: no velmora program" >&2; exit 1; }
+  exe=$(realpath "$exe")
+}
+
 BENCH_RUNNERS=()
 BENCH_DIRS=()
 BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -77,6 +93,7 @@ bench_on() {
 # Asks every runner to end its desktop and waits for each by its own id.
 bench_stop_all() {
   local dir pid i
+  bench_uncover
   for dir in "${BENCH_DIRS[@]}"; do : >"$dir/stop"; done
   for pid in "${BENCH_RUNNERS[@]}"; do
     for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
@@ -286,14 +303,22 @@ bench_phase() {
   done
 }
 
-# bench_cover <dir>: covers the runner's whole screen (bench/cover.py) and prints the
-# cover's process id once it is on top; end it with own_kill_pid or kill.
+# bench_cover <dir...>: covers each runner's whole screen (bench/cover.py), returning
+# once every cover is on top; bench_uncover ends them (bench_stop_all does too).
+BENCH_COVERS=()
 bench_cover() {
-  local log=$1/cover.log pid i
-  bench_on "$1" /usr/bin/python3 "$BENCH_ROOT/bench/cover.py" >"$log" 2>&1 &
-  pid=$!
-  for i in $(seq 100); do grep -q ready "$log" && break; sleep 0.1; done
-  echo "$pid"
+  local dir log i
+  for dir in "$@"; do
+    log=$dir/cover.log
+    bench_on "$dir" /usr/bin/python3 "$BENCH_ROOT/bench/cover.py" >"$log" 2>&1 &
+    BENCH_COVERS+=("$!")
+    for i in $(seq 100); do grep -q ready "$log" && break; sleep 0.1; done
+  done
+}
+bench_uncover() {
+  local pid
+  for pid in "${BENCH_COVERS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  BENCH_COVERS=()
 }
 
 # bench_size <window>: its width x height.
