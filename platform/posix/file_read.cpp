@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
-#include <new>
 #include <string_view>
 #include <system_error>
 
@@ -99,14 +98,6 @@ bool EnterInPieces(TFolder& folder, std::string_view path) {
 }
 
 }  // namespace
-
-TReadFile::TReadFile(const std::string& fullPath) {
-  try {
-    Open(fullPath);
-  } catch (const std::bad_alloc&) {
-    throw EVelmoraError(OutOfMemoryMessage());
-  }
-}
 
 // POSIX has no share modes (advisory locks would not stop a writer either), so here
 // the file is simply opened read-only.

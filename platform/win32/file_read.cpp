@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cwctype>
-#include <new>
 #include <string_view>
 
 #include "core/error.h"
@@ -108,14 +107,6 @@ std::wstring LongPathName(const std::wstring& path) {
 }
 
 }  // namespace
-
-TReadFile::TReadFile(const std::string& fullPath) {
-  try {
-    Open(fullPath);
-  } catch (const std::bad_alloc&) {
-    throw EVelmoraError(OutOfMemoryMessage());
-  }
-}
 
 void TReadFile::Open(const std::string& fullPath) {
   // The reason Windows gives for a folder here, so every "no file" reads alike.
