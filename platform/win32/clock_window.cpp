@@ -6,6 +6,7 @@
 
 #include "core/bitmap.h"
 #include "core/error.h"
+#include "platform/win32/dib.h"
 #include "platform/win32/dpi.h"
 #include "platform/win32/modal_scope.h"
 #include "platform/win32/owned_handle.h"
@@ -70,14 +71,7 @@ class TDcPaintTarget final : public TPaintTarget {
     for (const TRect& box : changed) {
       const int rows = box.Bottom - box.Top;
       if (box.Right <= box.Left || rows <= 0) continue;
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof info.bmiHeader;
-      info.bmiHeader.biWidth = w;
-      // Trap: a positive height means bottom-up rows; the frame's rows run top-down.
-      info.bmiHeader.biHeight = -rows;
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 32;
-      info.bmiHeader.biCompression = BI_RGB;
+      const BITMAPINFO info = TopDown32Dib(w, rows);
       SetDIBitsToDevice(dc_, box.Left, box.Top, static_cast<DWORD>(box.Right - box.Left),
                         static_cast<DWORD>(rows), box.Left, 0, 0, static_cast<UINT>(rows),
                         frame.Row(box.Top), &info, DIB_RGB_COLORS);

@@ -15,6 +15,7 @@
 #include "core/picture_kind.h"
 #include "core/preview_fit.h"
 #include "platform/file_read.h"
+#include "platform/win32/dib.h"
 #include "platform/win32/text.h"
 
 namespace velmora::win32 {
@@ -117,14 +118,7 @@ void TPreviewPicture::LoadBitmapFile(TReadableFile& file, std::span<const std::u
   // The clock's own reader, reduced on the way: only what the box needs is held.
   TBitmap picture;
   LoadBmp(file, picture, BmpLimits{.fitWidth = fitWidth, .fitHeight = fitHeight});
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.Width();
-  // Trap: a positive height means bottom-up rows; the picture's rows run top-down.
-  info.bmiHeader.biHeight = -picture.Height();
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO info = TopDown32Dib(picture.Width(), picture.Height());
   void* bits = nullptr;
   bitmap_.Reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bitmap_ || bits == nullptr) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/win32/dib.h"
 #include "platform/win32/owned_handle.h"
 
 namespace velmora_driver {
@@ -15,13 +16,7 @@ namespace {
 
 // A 32-bit top-down DIB section of w x h, its pixels at *bits.
 HBITMAP TopDownDib(HDC screen, int w, int h, void** bits) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bi = velmora::win32::TopDown32Dib(w, h);
   return CreateDIBSection(screen, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
