@@ -1,6 +1,7 @@
 #include "platform/qt/clock_window.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <vector>
@@ -105,6 +107,59 @@ class TWidgetPaintTarget final : public TPaintTarget {
   QWidget& widget_;
   const QRegion& region_;
 };
+
+// A tick's way straight into the window's backing store: the changed boxes copied row
+// by row into its image, which is in the frame's own format. Qt's widget paint (the
+// paint event, a painter and its engine set up for each one) runs many times the code
+// of the copy itself, and a clock that sleeps a second between ticks meets that code
+// cold every time.
+class TStorePaintTarget final : public TPaintTarget {
+ public:
+  TStorePaintTarget(QImage& image, QSize device) : image_(image), device_(device) {}
+
+  // The device pixels written, so that all of them reach the screen.
+  const std::vector<TRect>& Written() const { return written_; }
+
+  TPoint DeviceSize() const override { return {device_.width(), device_.height()}; }
+
+  void Present(const TBitmap& frame, std::span<const TRect> changed) override {
+    if (frame.Empty()) return;
+    const int width = std::min({frame.Width(), image_.width(), device_.width()});
+    const int height = std::min({frame.Height(), image_.height(), device_.height()});
+    for (const TRect& box : changed) {
+      const int left = std::clamp(box.Left, 0, width);
+      const int right = std::clamp(box.Right, left, width);
+      const int top = std::clamp(box.Top, 0, height);
+      const int bottom = std::clamp(box.Bottom, top, height);
+      const std::size_t bytes = static_cast<std::size_t>(right - left) * sizeof(TColor);
+      if (bytes == 0 || bottom == top) continue;
+      written_.push_back({left, top, right, bottom});
+      for (int y = top; y < bottom; ++y) {
+        std::memcpy(image_.scanLine(y) + static_cast<std::size_t>(left) * sizeof(TColor),
+                    frame.Row(y) + left, bytes);
+      }
+    }
+  }
+
+ private:
+  QImage& image_;
+  QSize device_;
+  std::vector<TRect> written_;
+};
+
+// The widget's (logical) pixels that boxes of device pixels touch, each box widened to
+// whole ones.
+QRegion LogicalRegion(std::span<const TRect> boxes, qreal ratio) {
+  QRegion region;
+  for (const TRect& box : boxes) {
+    const int left = static_cast<int>(std::floor(box.Left / ratio));
+    const int top = static_cast<int>(std::floor(box.Top / ratio));
+    const int right = static_cast<int>(std::ceil(box.Right / ratio));
+    const int bottom = static_cast<int>(std::ceil(box.Bottom / ratio));
+    region += QRect(left, top, right - left, bottom - top);
+  }
+  return region;
+}
 
 }  // namespace
 
@@ -436,18 +491,46 @@ void TQtClockWindow::Repaint() {
 
 void TQtClockWindow::RepaintArea(std::span<const TRect> changed) {
   if (!Visible() || changed.empty()) return;
-  // The boxes are device pixels; Qt's region is in the widget's pixels, each box
-  // widened to whole ones. repaint(), not update(): painted before this returns.
-  const qreal ratio = form_->devicePixelRatioF();
-  QRegion region;
-  for (const TRect& box : changed) {
-    const int left = static_cast<int>(std::floor(box.Left / ratio));
-    const int top = static_cast<int>(std::floor(box.Top / ratio));
-    const int right = static_cast<int>(std::ceil(box.Right / ratio));
-    const int bottom = static_cast<int>(std::ceil(box.Bottom / ratio));
-    region += QRect(left, top, right - left, bottom - top);
+  // Painted before this returns, as with repaint() (not update()).
+  const QRegion region = LogicalRegion(changed, form_->devicePixelRatioF());
+  if (!PaintIntoStore(region)) form_->repaint(region);
+}
+
+bool TQtClockWindow::PaintIntoStore(const QRegion& region) {
+  TFormEvents* events = route_.Events();
+  QWindow* window = form_->windowHandle();
+  QBackingStore* store = form_->backingStore();
+  if (events == nullptr || window == nullptr || window->handle() == nullptr || store == nullptr ||
+      store->size() != form_->size()) {
+    return false;
   }
-  form_->repaint(region);
+  // An update Qt still has waiting (the window shown or uncovered, its dial drawn anew)
+  // is painted first, as repaint() would, so the boxes go up over a whole face.
+  QCoreApplication::sendPostedEvents(form_.get(), QEvent::UpdateRequest);
+  store->beginPaint(region);
+  QPaintDevice* device = store->paintDevice();
+  // Trap: Qt keeps an opaque window's store as ARGB32_Premultiplied, not RGB32, for its
+  // own drawing's sake: the frame's opaque 0xFFRRGGBB pixels are the same in both. Any
+  // other (swapped red and blue, another depth) is left to Qt's paint, which converts.
+  QImage* image = device != nullptr && device->devType() == QInternal::Image
+                      ? static_cast<QImage*>(device)
+                      : nullptr;
+  const QSize size = DeviceSizeOf(*form_);
+  const bool plain = image != nullptr &&
+                     (image->format() == QImage::Format_RGB32 ||
+                      image->format() == QImage::Format_ARGB32_Premultiplied) &&
+                     image->width() >= size.width() && image->height() >= size.height();
+  if (!plain) {
+    store->endPaint();
+    return false;
+  }
+  TStorePaintTarget target(*image, size);
+  events->OnPaint(target);
+  store->endPaint();
+  // What the shell presented beyond the boxes asked for (a face composed afresh) goes
+  // up too.
+  store->flush(region | LogicalRegion(target.Written(), form_->devicePixelRatioF()), window);
+  return true;
 }
 
 void TQtClockWindow::Invalidate() {

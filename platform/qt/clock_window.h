@@ -77,6 +77,9 @@ class TQtClockWindow {
   void ScreensChanged();
   void KeepWindowsOnScreens();
   void CoveredChanged(bool covered);
+  // A tick's boxes painted straight into the backing store and flushed; false where
+  // the store cannot take the frame as it is (Qt's paint is then the way).
+  bool PaintIntoStore(const QRegion& region);
   void SaverChanged();
 
   TEventRoute& route_;
