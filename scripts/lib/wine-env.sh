@@ -132,10 +132,10 @@ RC
 }
 
 # wine_env_observed <command...>: runs a command that starts Windows programs with the
-# X side's observer (tests/linux/observer.py) beside it on this display: the programs ask
-# it for what the screen shows, at the port VELMORA_OBSERVER names. Its complaints go to
-# observer.log in the state folder. Without an observer the command still runs, and its
-# captures fail saying so.
+# X side's observer (tests/linux/observer.py) beside it on this display, which the
+# programs ask for what the screen shows: VELMORA_OBSERVER holds its port on 127.0.0.1.
+# Its complaints go to observer.log in the state folder. Without an observer the command
+# still runs, and its captures fail saying so.
 WINE_ENV_OBSERVER=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/linux/observer.py
 wine_env_observed() {
   local dir pid port="" rc=0
@@ -149,7 +149,7 @@ wine_env_observed() {
     sleep 0.05
   done
   [ -n "$port" ] || wine_env_log "the observer did not start (see $WINE_ENV_STATE/observer.log)"
-  VELMORA_OBSERVER=${port:+127.0.0.1:$port} "$@" || rc=$?
+  VELMORA_OBSERVER=$port "$@" || rc=$?
   own_kill_pid "$pid"
   rm -rf "$dir"
   return "$rc"

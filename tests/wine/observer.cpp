@@ -32,20 +32,17 @@ std::nullopt_t Failed(std::string why) {
   return std::nullopt;
 }
 
-// Where the observer listens: "127.0.0.1:PORT" in VELMORA_OBSERVER, which the harness
-// sets for the programs it starts beside one.
+// Where the observer listens: its port on 127.0.0.1 in VELMORA_OBSERVER, which the
+// harness sets for the programs it starts beside one.
 std::optional<sockaddr_in> ObserverAddress() {
-  char text[64];
+  char text[16];
   const DWORD n = GetEnvironmentVariableA("VELMORA_OBSERVER", text, sizeof text);
-  if (n == 0 || n >= sizeof text) return std::nullopt;
-  const std::string s(text, n);
-  const size_t colon = s.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
+  const int port = n > 0 && n < sizeof text ? std::atoi(text) : 0;
+  if (port <= 0 || port > 65535) return std::nullopt;
   sockaddr_in at{};
   at.sin_family = AF_INET;
-  at.sin_addr.s_addr = inet_addr(s.substr(0, colon).c_str());
-  at.sin_port = htons(static_cast<u_short>(std::atoi(s.c_str() + colon + 1)));
-  if (at.sin_addr.s_addr == INADDR_NONE || at.sin_port == 0) return std::nullopt;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(static_cast<u_short>(port));
   return at;
 }
 
@@ -63,15 +60,13 @@ std::optional<std::string> Ask(const std::string& request) {
   const DWORD timeout_ms = kTimeoutMs;
   setsockopt(s.Get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout_ms),
              sizeof timeout_ms);
-  setsockopt(s.Get(), SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout_ms),
-             sizeof timeout_ms);
   if (connect(s.Get(), reinterpret_cast<const sockaddr*>(&*at), sizeof *at) != 0) {
     return Failed(Fmt("the observer takes no connection (error %d)", WSAGetLastError()));
   }
-  for (size_t sent = 0; sent < request.size();) {
-    const int n = send(s.Get(), request.data() + sent, static_cast<int>(request.size() - sent), 0);
-    if (n <= 0) return Failed(Fmt("the request was not sent (error %d)", WSAGetLastError()));
-    sent += static_cast<size_t>(n);
+  // A line this short leaves in one piece.
+  if (send(s.Get(), request.data(), static_cast<int>(request.size()), 0) !=
+      static_cast<int>(request.size())) {
+    return Failed(Fmt("the request was not sent (error %d)", WSAGetLastError()));
   }
   shutdown(s.Get(), SD_SEND);
   std::string answer;
