@@ -177,7 +177,8 @@ void CaptureFace(HWND clock, const std::wstring& capture_path, const std::wstrin
     ok = false;
   }
   Check("face captured from the screen", ok,
-        img ? std::string("cannot save the capture") : "cannot capture: " + CaptureError());
+        img ? std::string("cannot save the capture or its seconds")
+            : "cannot capture: " + CaptureError());
 }
 
 int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring& capture_path,
