@@ -11,7 +11,7 @@ what=${1:-all}
 native=(cmake ninja-build g++ clang clang-format googletest libgtest-dev libbenchmark-dev imagemagick
         libpng-dev scdoc)
 windows=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils xdotool imagemagick
-         fonts-wqy-microhei fonts-wine x11-apps openbox python3)
+         fonts-wqy-microhei fonts-wine x11-apps openbox python3 python3-xlib)
 # scripts/package.sh: the Windows installer (makensis) and the portable zip.
 package=(nsis zip)
 # The native Linux clock (Qt 6) and what runs it on a private display: a window

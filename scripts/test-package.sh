@@ -147,11 +147,11 @@ run_wine() {
 }
 
 # checker <mode> <name> <args...>: the checker's PASS and FAIL lines count; it sets
-# clock_pid after a start.
+# clock_pid after a start. The observer beside it captures the screen for it.
 clock_pid=""
 checker() {
   local out=$state/checker.out rc=0 p f
-  timeout 120 wine "$checker" "$@" >"$out" 2>>"$state/checker.stderr" || rc=$?
+  wine_env_observed timeout 120 wine "$checker" "$@" >"$out" 2>>"$state/checker.stderr" || rc=$?
   tr -d '\r' <"$out" | grep -E '^(PASS|FAIL) ' | tee -a "$HARNESS_LOG" || true
   clock_pid=$(tr -d '\r' <"$out" | sed -n 's/^pid=//p')
   p=$(tr -d '\r' <"$out" | grep -c '^PASS ' || true)

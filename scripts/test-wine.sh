@@ -59,9 +59,10 @@ HARNESS_LOG=$state/results.log
 # mutex, which the next start would take for a running copy. wine_desktop=WxH runs the
 # driver, and the clock it starts, in a Wine virtual desktop of that size, whose screen a
 # program can resize; program=EXE runs EXE (the backend's checks) in the driver's place.
+# The observer beside it captures the screen for the driver, from the X side.
 wine_driver() {
   local rc=0
-  WINEDEBUG=${VELMORA_WINEDEBUG:-$WINEDEBUG} timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
+  WINEDEBUG=${VELMORA_WINEDEBUG:-$WINEDEBUG} wine_env_observed timeout 300 wine ${wine_desktop:+explorer "/desktop=velmora-test,$wine_desktop"} \
     "${program:-$driver}" "$@" 2>>"$state/driver.stderr" || rc=$?
   [ "$rc" -ne 124 ] || wineserver -k 2>/dev/null || true
   return "$rc"

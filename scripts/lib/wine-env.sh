@@ -131,6 +131,30 @@ RC
   return 1
 }
 
+# wine_env_observed <command...>: runs a command that starts Windows programs with the
+# X side's observer (tests/linux/observer.py) beside it on this display, which the
+# programs ask for what the screen shows: VELMORA_OBSERVER holds its port on 127.0.0.1.
+# Its complaints go to observer.log in the state folder. Without an observer the command
+# still runs, and its captures fail saying so.
+WINE_ENV_OBSERVER=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tests/linux/observer.py
+wine_env_observed() {
+  local dir pid port="" rc=0
+  dir=$(mktemp -d "$WINE_ENV_STATE/observer.XXXXXX")
+  /usr/bin/python3 "$WINE_ENV_OBSERVER" "$dir/port" >>"$WINE_ENV_STATE/observer.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 200); do
+    port=$(cat "$dir/port" 2>/dev/null || true)
+    [ -z "$port" ] || break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -n "$port" ] || wine_env_log "the observer did not start (see $WINE_ENV_STATE/observer.log)"
+  VELMORA_OBSERVER=$port "$@" || rc=$?
+  own_kill_pid "$pid"
+  rm -rf "$dir"
+  return "$rc"
+}
+
 # wine_env_start <state-dir>: display and prefix; installs the cleanup trap.
 wine_env_start() {
   mkdir -p "$1"

@@ -52,10 +52,14 @@ def load_ppm(path):
     return Image(w, h, px)
 
 
+def ppm_bytes(img):
+    return (b"P6\n%d %d\n255\n" % (img.w, img.h)
+            + bytes(c for p in img.px for c in (p >> 16, (p >> 8) & 255, p & 255)))
+
+
 def save_ppm(img, path):
     with open(path, "wb") as f:
-        f.write(b"P6\n%d %d\n255\n" % (img.w, img.h))
-        f.write(bytes(c for p in img.px for c in (p >> 16, (p >> 8) & 255, p & 255)))
+        f.write(ppm_bytes(img))
 
 
 def inside_circle(x, y, scale=1.0, centre=CENTRE):

@@ -12,6 +12,7 @@
 #include "tests/wine/dialog_controls.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/menus.h"
+#include "tests/wine/observer.h"
 #include "tests/wine/process_windows.h"
 #include "tests/wine/real_input.h"
 

@@ -2,6 +2,7 @@
 
 #include "platform/win32/owned_handle.h"
 #include "tests/wine/menus.h"
+#include "tests/wine/observer.h"
 #include "tests/wine/process_windows.h"
 
 namespace velmora_driver {

@@ -74,13 +74,6 @@ std::optional<unsigned long> XInputFocus() {
   return id;
 }
 
-std::optional<unsigned long> XWindowOf(HWND w) {
-  // Wine keeps the X window of each top-level window in this property.
-  const auto id = reinterpret_cast<ULONG_PTR>(GetPropW(w, L"__wine_x11_whole_window"));
-  if (id == 0) return std::nullopt;
-  return static_cast<unsigned long>(id);
-}
-
 std::optional<std::string> XProperties(unsigned long id, const std::string& properties) {
   std::string out;
   if (!RunOnHost(Fmt("xprop -id %lu ", id) + properties, &out).empty()) return std::nullopt;

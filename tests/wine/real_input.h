@@ -18,9 +18,6 @@ std::string Xdotool(const std::string& args);
 // cannot tell (no focus, or a failure).
 std::optional<unsigned long> XInputFocus();
 
-// The X window Wine shows `w` in; nothing for a window it has not put on the X server.
-std::optional<unsigned long> XWindowOf(HWND w);
-
 // What `xprop -id <id> <properties>` prints; nothing when it fails.
 std::optional<std::string> XProperties(unsigned long id, const std::string& properties);
 

@@ -10,70 +10,34 @@ namespace velmora_driver {
 using velmora::win32::TMemoryDc;
 using velmora::win32::TOwnedGdi;
 using velmora::win32::TSelection;
-using velmora::win32::TWindowDc;
 
 namespace {
-
-// A 32-bit top-down DIB section of w x h, its pixels at *bits.
-HBITMAP TopDownDib(HDC screen, int w, int h, void** bits) {
-  const BITMAPINFO bi = velmora::win32::TopDown32Dib(w, h);
-  return CreateDIBSection(screen, &bi, DIB_RGB_COLORS, bits, nullptr, 0);
-}
-
-// The DIB's pixels as 0x00RRGGBB: whatever the top byte holds, it is no colour.
-std::vector<std::uint32_t> RgbPixels(const void* bits, int w, int h) {
-  const auto* p = static_cast<const std::uint32_t*>(bits);
-  std::vector<std::uint32_t> px(p, p + static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (auto& v : px) v &= 0xFFFFFFu;
-  return px;
-}
 
 // `icon` drawn at side x side over a plain `background`, as a tray draws it.
 Image DrawnIcon(HICON icon, int side, std::uint32_t background) {
   Image img;
   img.w = side;
   img.h = side;
-  const TWindowDc screen(nullptr);
-  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
+  const TMemoryDc mem(CreateCompatibleDC(nullptr));
+  const BITMAPINFO bi = velmora::win32::TopDown32Dib(side, side);
   void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), side, side, &bits));
+  const TOwnedGdi<HBITMAP> dib(CreateDIBSection(mem.Get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!mem || !dib || !bits) return img;
   auto* p = static_cast<std::uint32_t*>(bits);
-  std::fill(p, p + static_cast<size_t>(side) * static_cast<size_t>(side), background);
+  const size_t count = static_cast<size_t>(side) * static_cast<size_t>(side);
+  std::fill(p, p + count, background);
   {
     const TSelection selected(mem.Get(), dib.Get());
     DrawIconEx(mem.Get(), 0, 0, icon, side, side, 0, nullptr, DI_NORMAL);
     GdiFlush();
   }
-  img.px = RgbPixels(bits, side, side);
+  // Whatever the top byte holds, it is no colour.
+  img.px.assign(p, p + count);
+  for (auto& v : img.px) v &= 0xFFFFFFu;
   return img;
 }
 
 }  // namespace
-
-std::optional<Image> CaptureClient(HWND w) {
-  RECT rc{};
-  if (!GetClientRect(w, &rc)) return std::nullopt;
-  POINT org{0, 0};
-  ClientToScreen(w, &org);
-  Image img;
-  img.w = rc.right;
-  img.h = rc.bottom;
-  if (img.w <= 0 || img.h <= 0) return std::nullopt;
-  const TWindowDc screen(nullptr);
-  const TMemoryDc mem(CreateCompatibleDC(screen.Get()));
-  void* bits = nullptr;
-  const TOwnedGdi<HBITMAP> dib(TopDownDib(screen.Get(), img.w, img.h, &bits));
-  bool ok = false;
-  if (mem && dib && bits) {
-    const TSelection selected(mem.Get(), dib.Get());
-    ok = BitBlt(mem.Get(), 0, 0, img.w, img.h, screen.Get(), org.x, org.y, SRCCOPY) != FALSE;
-    GdiFlush();
-    img.px = RgbPixels(bits, img.w, img.h);
-  }
-  if (!ok) return std::nullopt;
-  return img;
-}
 
 bool SavePpm(const Image& img, const std::wstring& path) {
   FILE* f = _wfopen(path.c_str(), L"wb");
@@ -103,6 +67,7 @@ std::optional<POINT> FindIcon(const Image& shown, HICON icon, int side) {
   if (shown.w < side || shown.h < side || shown.px.empty()) return std::nullopt;
   const std::uint32_t background = shown.At(0, 0);
   const Image alone = DrawnIcon(icon, side, background);
+  if (alone.px.empty()) return std::nullopt;
   for (int y = 0; y + side <= shown.h; ++y) {
     for (int x = 0; x + side <= shown.w; ++x) {
       bool same = true;

@@ -1,5 +1,6 @@
-// Screen capture: what the display shows over a window, PPM files, and where in the
-// face's circle a pixel lies. (The face comparison itself is tests/linux/faces.py.)
+// Images of what the screen shows (the observer takes them, observer.h): PPM files, where
+// in the face's circle a pixel lies, and the tray's icon found in one. (The face
+// comparison itself is tests/linux/faces.py.)
 #pragma once
 
 #include "tests/wine/driver_windows.h"
@@ -23,10 +24,6 @@ struct Image {
     return px[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)];
   }
 };
-
-// What the screen shows over the window's client area: read back from the display,
-// the same pixels a user sees.
-std::optional<Image> CaptureClient(HWND w);
 
 bool SavePpm(const Image& img, const std::wstring& path);
 

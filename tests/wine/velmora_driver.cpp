@@ -59,6 +59,7 @@
 #include "tests/wine/dialog_controls.h"
 #include "tests/wine/driver_basics.h"
 #include "tests/wine/menus.h"
+#include "tests/wine/observer.h"
 #include "tests/wine/process_windows.h"
 #include "tests/wine/real_input.h"
 #include "tests/wine/screen.h"
@@ -175,7 +176,9 @@ void CaptureFace(HWND clock, const std::wstring& capture_path, const std::wstrin
   } else {
     ok = false;
   }
-  Check("face captured from the screen", ok, "cannot capture or save the client area");
+  Check("face captured from the screen", ok,
+        img ? std::string("cannot save the capture or its seconds")
+            : "cannot capture: " + CaptureError());
 }
 
 int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring& capture_path,

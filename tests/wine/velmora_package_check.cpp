@@ -19,6 +19,7 @@
 
 #include "platform/win32/owned_handle.h"
 #include "tests/wine/driver_basics.h"
+#include "tests/wine/observer.h"
 #include "tests/wine/process_windows.h"
 #include "tests/wine/screen.h"
 
@@ -110,7 +111,8 @@ int Start(const std::string& name, const std::wstring& exe, const std::wstring& 
     size_t colours = 0;
     WaitFor([&] { return (colours = FaceColours(clock)) >= kMinPictureColours; }, 5000);
     Check(name + ": the face shows the picture", colours >= kMinPictureColours,
-          std::to_string(colours) + " colours on the face");
+          colours > 0 ? std::to_string(colours) + " colours on the face"
+                      : "no capture: " + CaptureError());
   }
   return g_failed;
 }
