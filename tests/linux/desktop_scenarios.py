@@ -18,9 +18,7 @@ from Xlib.protocol import event
 
 import desktop as d
 import real_desktop as rd
-
-SHOW_INDEX = 3  # the menu's fourth item, Show
-EXIT_INDEX = 4
+from harness import ABOUT, BACK, CAPTIONS, COLOUR, EXIT, SHOW
 
 
 class Scene:
@@ -97,10 +95,10 @@ def click_at(x, y, repeat=1, delay=110):
         d.xdotool("click", 1)
 
 
-def choose_item(index):
-    """Picks a menu item with the keyboard, as the open menu holds it: Down selects the
-    first item."""
-    d.key(*(["Down"] * (index + 1)), "Return")
+def choose_item(caption):
+    """Picks a menu item with the keyboard, as a user does: Down selects the first item,
+    and the menu holds its items in the order of their captions."""
+    d.key(*(["Down"] * (CAPTIONS.index(caption) + 1)), "Return")
 
 
 def hide_to_tray(s, wid):
@@ -233,7 +231,7 @@ def show_after_show_desktop(s, clock, wid, icon, keys=None):
     click_at(*icon)
     menu = d.wait_for(lambda: popups(clock, wid), 5)
     s.check("in show-desktop mode a click on the icon opens the menu", bool(menu), "no menu")
-    choose_item(SHOW_INDEX)
+    choose_item(SHOW)
     shown = d.wait_for(lambda: d.viewable(wid), 5)
     s.check("Show brings the clock back from show desktop", shown, "the clock stays hidden")
     if showing_desktop():
@@ -545,7 +543,7 @@ def full_screen_on_other_monitor(s, clock, wid):
 def exit_from_menu(s, clock, wid, icon):
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
-    choose_item(EXIT_INDEX)
+    choose_item(EXIT)
     code = clock.wait_exit(10)
     s.check("Exit from the menu ends the clock with status 0", code == 0, f"status {code}")
 
@@ -619,7 +617,7 @@ def bring_back(s, clock, wid, icon, way):
         click_at(*icon)
         if not d.wait_for(lambda: popups(clock, wid), 5):
             return False
-        choose_item(SHOW_INDEX)
+        choose_item(SHOW)
     else:
         click_at(*icon, repeat=2)
     return d.wait_for(lambda: d.viewable(wid), 5)
@@ -961,7 +959,7 @@ def group_screen(a):
             d.xdotool("mousemove", "--sync", x + 61, y + 40)
             d.xdotool("click", 3)
             d.wait_for(lambda: popups(clock, wid), 5)
-            choose_item(2)
+            choose_item(ABOUT)
             box = d.wait_for(lambda: popups(clock, wid), 10)
             box = box[0] if box else None
             s.check("the About box opens", box is not None, "no box")
@@ -1105,12 +1103,12 @@ def centred_in(g, area, slack=3):
         abs(2 * g[1] + g[3] - (2 * y + h)) <= 2 * slack
 
 
-def open_from_menu(s, clock, wid, icon, index):
+def open_from_menu(s, clock, wid, icon, caption):
     """Opens a menu command's dialog with a real click on the icon and the keys; its
     client window once it shows (the frame is still on its way), or None."""
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
-    choose_item(index)
+    choose_item(caption)
     found = d.wait_for(lambda: popups(clock, wid), 10)
     return found[0] if found else None
 
@@ -1132,8 +1130,8 @@ def settled_frame(box):
 def dialogs_fit(s, clock, wid, icon, area, which, centre=None):
     """Each box and dialog lies wholly in the work area, centred there (or on `centre`,
     when it lies wholly in the area)."""
-    for index, what in which:
-        box = open_from_menu(s, clock, wid, icon, index)
+    for caption, what in which:
+        box = open_from_menu(s, clock, wid, icon, caption)
         if not s.check(f"the {what} opens", box is not None, "no window"):
             continue
         g = settled_frame(box)
@@ -1147,7 +1145,7 @@ def dialogs_fit(s, clock, wid, icon, area, which, centre=None):
                 "still open")
 
 
-DIALOGS = ((0, "colour dialog"), (1, "picture dialog"), (2, "About box"))
+DIALOGS = ((COLOUR, "colour dialog"), (BACK, "picture dialog"), (ABOUT, "About box"))
 
 
 def at_200_percent(a, name, start_desktop, icon_region, which):
@@ -1232,7 +1230,7 @@ def group_monitors(a):
             # Trap: with more than one monitor Qt takes each monitor's work area to be
             # the whole monitor (the desktop's one work area cannot say which monitor a
             # panel is on), so the box is centred on the monitor, clear of the panel.
-            dialogs_fit(s, clock, wid, icon, (1280, top, 1280, 800 - top), ((2, "About box"),),
+            dialogs_fit(s, clock, wid, icon, (1280, top, 1280, 800 - top), ((ABOUT, "About box"),),
                         centre=right)
 
     return run_scenes(s, body)
@@ -1256,7 +1254,7 @@ def group_dialogmin(a):
             icon = s.icon() if wid else None
             if not s.check("the tray shows the clock's icon", icon is not None, "not on the panel"):
                 return
-            box = open_from_menu(s, clock, wid, icon, 0)
+            box = open_from_menu(s, clock, wid, icon, COLOUR)
             if not s.check("the colour dialog opens", box is not None, "no window"):
                 return
             fx, fy, fw, _ = settled_frame(box)

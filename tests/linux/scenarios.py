@@ -25,10 +25,9 @@ import zlib
 import desktop as d
 import real_desktop as rd
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
-from harness import CAPTIONS
+from harness import ABOUT, BACK, CAPTIONS, COLOUR, EXIT, SHOW
 from panel import Panel
 
-COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
 # The picture dialog's filters: the Windows program's names and patterns, the patterns
 # in the form Qt shows them.
 FILTERS = ["All (*.bmp *.ico *.emf *.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
