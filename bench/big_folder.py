@@ -18,7 +18,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "linux
 
 import desktop as d  # noqa: E402
 import scenarios as sc  # noqa: E402
-from harness import CAPTIONS  # noqa: E402
+from harness import BACK  # noqa: E402
 from panel import Panel  # noqa: E402
 
 
@@ -56,7 +56,7 @@ def main():
         d.wait_for(lambda: d.geometry(wid)[:2] == (100, 100), 3)
         x, y, _, _ = d.geometry(wid)
         back = next(cid for cid, label in panel.menu_entries(item)
-                    if label.replace("&", "") == CAPTIONS[1])
+                    if label.replace("&", "") == BACK)
 
         # As the test does: the baseline after one opening on the clock's small folder.
         dialog = open_dialog(panel, clock, item, back, x, y)

@@ -18,63 +18,8 @@ from Xlib.protocol import event
 
 import desktop as d
 import real_desktop as rd
-
-SHOW_INDEX = 3  # the menu's fourth item, Show
-EXIT_INDEX = 4
-
-
-class Scene:
-    """One group's desktop, its results and the clocks it started."""
-
-    def __init__(self, a, name):
-        self.a = a
-        self.name = name
-        self.r = d.Results(prefix=name + ": ")
-        self.clocks = []
-        self.dt = None
-        self.folder = os.path.join(a.work, "desktop-" + name)
-        os.makedirs(self.folder, exist_ok=True)
-        shutil.copy(a.picture, os.path.join(self.folder, "aquarius.bmp"))
-        self.icon_region = None
-
-    def check(self, what, ok, why=""):
-        return self.r.check(what, ok, why)
-
-    def start_clock(self, env=None):
-        env = dict(os.environ, **(env or {}))
-        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
-        clock = d.Clock(self.a.exe, self.folder,
-                        os.path.join(self.a.out, f"clock-{self.name}.log"), env)
-        self.clocks.append(clock)
-        return clock
-
-    def clock_window(self, clock):
-        wid = clock.window_of_size(d.CLIENT_W, d.CLIENT_H, timeout=20)
-        self.check("the clock shows, 123 x 117", wid is not None,
-                   f"windows {[d.geometry(w) for w in clock.windows()]}")
-        return wid
-
-    def end_clocks(self):
-        for clock in self.clocks:
-            clock.end()
-        self.clocks = []
-
-    def icon(self, timeout=20):
-        found = self.dt.find_icon(self.icon_region, timeout)
-        if found is None:
-            self.screenshot("no-icon")
-        return found
-
-    def finish(self):
-        self.end_clocks()
-        return 1 if self.r.failed else 0
-
-    def screenshot(self, tag):
-        if self.dt is not None:
-            try:
-                self.dt.save_screen(os.path.join(self.a.out, f"{self.name}-{tag}.ppm"))
-            except Exception:  # noqa: BLE001 - a picture for the log only
-                pass
+from harness import ABOUT, BACK, CAPTIONS, COLOUR, EXIT, SHOW
+from scenario import Scenario
 
 
 def popups(clock, wid):
@@ -97,10 +42,10 @@ def click_at(x, y, repeat=1, delay=110):
         d.xdotool("click", 1)
 
 
-def choose_item(index):
-    """Picks a menu item with the keyboard, as the open menu holds it: Down selects the
-    first item."""
-    d.key(*(["Down"] * (index + 1)), "Return")
+def choose_item(caption):
+    """Picks a menu item with the keyboard, as a user does: Down selects the first item,
+    and the menu holds its items in the order of their captions."""
+    d.key(*(["Down"] * (CAPTIONS.index(caption) + 1)), "Return")
 
 
 def hide_to_tray(s, wid):
@@ -233,7 +178,7 @@ def show_after_show_desktop(s, clock, wid, icon, keys=None):
     click_at(*icon)
     menu = d.wait_for(lambda: popups(clock, wid), 5)
     s.check("in show-desktop mode a click on the icon opens the menu", bool(menu), "no menu")
-    choose_item(SHOW_INDEX)
+    choose_item(SHOW)
     shown = d.wait_for(lambda: d.viewable(wid), 5)
     s.check("Show brings the clock back from show desktop", shown, "the clock stays hidden")
     if showing_desktop():
@@ -453,7 +398,7 @@ def fresh_face_when_uncovered(s, wid, images, uncover):
         uncover()
         return
     first, (ok, why) = d.first_paint_after(
-        uncover, wid, images, s.a.face_tool, ["--picture", os.path.join(s.folder, "aquarius.bmp")],
+        uncover, wid, images, s.a.face_tool, ["--picture", os.path.join(s.home, "aquarius.bmp")],
         os.path.join(s.a.out, f"{s.name}-uncovered"))
     s.check("uncovered, the clock's first paint is its whole face",
             first == (0, 0, d.CLIENT_W, d.CLIENT_H), f"first image after it: {first}")
@@ -545,7 +490,7 @@ def full_screen_on_other_monitor(s, clock, wid):
 def exit_from_menu(s, clock, wid, icon):
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
-    choose_item(EXIT_INDEX)
+    choose_item(EXIT)
     code = clock.wait_exit(10)
     s.check("Exit from the menu ends the clock with status 0", code == 0, f"status {code}")
 
@@ -619,7 +564,7 @@ def bring_back(s, clock, wid, icon, way):
         click_at(*icon)
         if not d.wait_for(lambda: popups(clock, wid), 5):
             return False
-        choose_item(SHOW_INDEX)
+        choose_item(SHOW)
     else:
         click_at(*icon, repeat=2)
     return d.wait_for(lambda: d.viewable(wid), 5)
@@ -722,27 +667,14 @@ def minimise_offered(s, clock, wid, icon, keys):
         bring_back(s, clock, wid, icon, "a double click on the icon")
 
 
-def run_scenes(s, body):
-    try:
-        body()
-    except rd.Unavailable as e:
-        s.check("the desktop starts", False, str(e))
-    except Exception as e:  # noqa: BLE001 - a broken scenario is one failure, not a crash
-        s.screenshot("broken")
-        s.check("the scenarios ran to their end", False, repr(e))
-    return s.finish()
-
-
 # -- groups
 
 
 def group_xfce(a):
-    s = Scene(a, "xfce")
-    s.icon_region = (0, 0, 1280, 36)
+    s = Scenario(a, desktop=True, icon_region=(0, 0, 1280, 36))
 
     def body():
-        with rd.Desktop(a.work, "xfce") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.xfwm4()
             panel = [None]
 
@@ -774,16 +706,14 @@ def group_xfce(a):
                     d.wait_for(lambda: s.dt.find_icon(s.icon_region, 0) is None, 5))
             s.end_clocks()
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_lxqt(a):
-    s = Scene(a, "lxqt")
-    s.icon_region = (0, 0, 1280, 38)
+    s = Scenario(a, desktop=True, icon_region=(0, 0, 1280, 38))
 
     def body():
-        with rd.Desktop(a.work, "lxqt") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.openbox(stock=True)
             panel = [dt.lxqt_panel()]
             d.wait_for(dt.sni_host, 30)
@@ -807,16 +737,14 @@ def group_lxqt(a):
             if icon:
                 exit_from_menu(s, clock, wid, icon)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_tint2(a):
-    s = Scene(a, "tint2")
-    s.icon_region = (1280 - 220, 0, 220, 36)
+    s = Scenario(a, desktop=True, icon_region=(1280 - 220, 0, 220, 36))
 
     def body():
-        with rd.Desktop(a.work, "tint2") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.openbox(stock=True)
             panel = [dt.tint2()]
             d.wait_for(dt.xembed_tray, 20)
@@ -840,20 +768,18 @@ def group_tint2(a):
             tray_goes_and_returns(s, clock, wid, lambda: dt.kill(panel[0]), start_panel)
             click_then_alt_f4(s, clock, wid)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_plasma(a):
-    s = Scene(a, "plasma")
     # The system tray, at the right of the bottom panel (the task manager at its left
     # shows launchers in all colours).
-    s.icon_region = (800, 800 - 60, 480, 60)
+    s = Scenario(a, desktop=True, icon_region=(800, 800 - 60, 480, 60))
 
     def body():
         if not shutil.which("plasmashell") or not shutil.which("kwin_x11"):
             raise rd.Unavailable("plasmashell or kwin_x11 is not installed")
-        with rd.Desktop(a.work, "plasma") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.kwin()
             panel = [None]
 
@@ -881,18 +807,16 @@ def group_plasma(a):
             tray_goes_and_returns(s, clock, wid, lambda: dt.kill(panel[0]), start_panel)
             click_then_alt_f4(s, clock, wid)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_gnome(a):
-    s = Scene(a, "gnome")
-    s.icon_region = (0, 0, 1280, 40)
+    s = Scenario(a, desktop=True, icon_region=(0, 0, 1280, 40))
 
     def body():
         if not shutil.which("gnome-shell"):
             raise rd.Unavailable("gnome-shell is not installed")
-        with rd.Desktop(a.work, "gnome") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.gnome_shell()
             d.wait_for(dt.sni_host, 60)
             # The shell starts in its Activities overview, where no window takes the
@@ -921,7 +845,7 @@ def group_gnome(a):
             full_screen_steps_over(s, clock, wid, click=True)
             minimise_offered(s, clock, wid, icon, "super+h")
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def set_monitors(s, *monitors):
@@ -946,11 +870,10 @@ def group_screen(a):
     right edge, then a monitor goes away with the clock on it.
     Trap: Xephyr can be resized from outside, but neither Qt 6.4 nor openbox hear of it
     (no RandR output or monitor changes); Xvfb's RandR monitors are changed instead."""
-    s = Scene(a, "screen")
+    s = Scenario(a, desktop=True)
 
     def body():
-        with rd.Desktop(a.work, "screen") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.openbox(stock=False)
             clock = s.start_clock()
             wid = s.clock_window(clock)
@@ -961,7 +884,7 @@ def group_screen(a):
             d.xdotool("mousemove", "--sync", x + 61, y + 40)
             d.xdotool("click", 3)
             d.wait_for(lambda: popups(clock, wid), 5)
-            choose_item(2)
+            choose_item(ABOUT)
             box = d.wait_for(lambda: popups(clock, wid), 10)
             box = box[0] if box else None
             s.check("the About box opens", box is not None, "no box")
@@ -997,13 +920,13 @@ def group_screen(a):
             s.check("onto its nearest edge, at the same height",
                     g is not None and g[:2] == (512 - 123, 300), f"at {g}")
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_wayland(a):
     """A Wayland session with no X11 (only WAYLAND_DISPLAY): weston's headless
     compositor, and its screenshots."""
-    s = Scene(a, "wayland")
+    s = Scenario(a, desktop=True)
 
     def body():
         if not shutil.which("weston"):
@@ -1030,7 +953,7 @@ def group_wayland(a):
             env = dict(base, WAYLAND_DISPLAY=socket)
             clock_log = os.path.join(a.out, "clock-wayland.log")
             with open(clock_log, "wb") as out:
-                proc = subprocess.Popen([a.exe], cwd=s.folder, env=env, stdout=out,
+                proc = subprocess.Popen([a.exe], cwd=s.home, env=env, stdout=out,
                                         stderr=subprocess.PIPE)
             err_lines = []
 
@@ -1080,7 +1003,7 @@ def group_wayland(a):
                     weston.wait(5)
             log.close()
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 # -- where the boxes and dialogs go
@@ -1105,12 +1028,12 @@ def centred_in(g, area, slack=3):
         abs(2 * g[1] + g[3] - (2 * y + h)) <= 2 * slack
 
 
-def open_from_menu(s, clock, wid, icon, index):
+def open_from_menu(s, clock, wid, icon, caption):
     """Opens a menu command's dialog with a real click on the icon and the keys; its
     client window once it shows (the frame is still on its way), or None."""
     click_at(*icon)
     d.wait_for(lambda: popups(clock, wid), 5)
-    choose_item(index)
+    choose_item(caption)
     found = d.wait_for(lambda: popups(clock, wid), 10)
     return found[0] if found else None
 
@@ -1132,8 +1055,8 @@ def settled_frame(box):
 def dialogs_fit(s, clock, wid, icon, area, which, centre=None):
     """Each box and dialog lies wholly in the work area, centred there (or on `centre`,
     when it lies wholly in the area)."""
-    for index, what in which:
-        box = open_from_menu(s, clock, wid, icon, index)
+    for caption, what in which:
+        box = open_from_menu(s, clock, wid, icon, caption)
         if not s.check(f"the {what} opens", box is not None, "no window"):
             continue
         g = settled_frame(box)
@@ -1147,18 +1070,16 @@ def dialogs_fit(s, clock, wid, icon, area, which, centre=None):
                 "still open")
 
 
-DIALOGS = ((0, "colour dialog"), (1, "picture dialog"), (2, "About box"))
+DIALOGS = ((COLOUR, "colour dialog"), (BACK, "picture dialog"), (ABOUT, "About box"))
 
 
-def at_200_percent(a, name, start_desktop, icon_region, which):
+def at_200_percent(a, start_desktop, icon_region):
     """Xft.dpi 192 on a 1280 x 800 screen, as the desktop's settings set it at 200 %:
     the dialogs were larger than the screen, the About box left of centre."""
-    s = Scene(a, name)
-    s.icon_region = icon_region
+    s = Scenario(a, desktop=True, icon_region=icon_region)
 
     def body():
-        with rd.Desktop(a.work, name) as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             start_desktop(dt)
             d.wait_for(dt.sni_host, 30)
             # Trap: xfwm4 resets the X resources as it starts: merged after it, as a
@@ -1174,9 +1095,9 @@ def at_200_percent(a, name, start_desktop, icon_region, which):
             area = work_area()
             if s.check("the tray shows the clock's icon", icon is not None, "not on the panel") \
                     and s.check("the desktop has a work area", area is not None, "none"):
-                dialogs_fit(s, clock, wid, icon, area, which)
+                dialogs_fit(s, clock, wid, icon, area, DIALOGS)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_xfce200(a):
@@ -1184,7 +1105,7 @@ def group_xfce200(a):
         dt.xfwm4()
         dt.xfce4_panel()
 
-    return at_200_percent(a, "xfce200", start, (0, 0, 1280, 36), DIALOGS)
+    return at_200_percent(a, start, (0, 0, 1280, 36))
 
 
 def group_lxqt200(a):
@@ -1192,19 +1113,17 @@ def group_lxqt200(a):
         dt.openbox(stock=True)
         dt.lxqt_panel()
 
-    return at_200_percent(a, "lxqt200", start, (0, 0, 1280, 38), DIALOGS)
+    return at_200_percent(a, start, (0, 0, 1280, 38))
 
 
 def group_monitors(a):
     """Two monitors side by side on one 2560 x 800 screen: the clock first shows wholly
     on one, and a box opens on the monitor the clock is on."""
-    s = Scene(a, "monitors")
-    s.icon_region = (0, 0, 2560, 38)
+    s = Scenario(a, desktop=True, icon_region=(0, 0, 2560, 38))
     left, right = (0, 0, 1280, 800), (1280, 0, 1280, 800)
 
     def body():
-        with rd.Desktop(a.work, "monitors", width=2560, height=800) as dt:
-            s.dt = dt
+        with s.desktop(width=2560, height=800) as dt:
             set_monitors(s, ("left", *left), ("right", *right))
             dt.openbox(stock=True)
             dt.lxqt_panel()
@@ -1232,22 +1151,20 @@ def group_monitors(a):
             # Trap: with more than one monitor Qt takes each monitor's work area to be
             # the whole monitor (the desktop's one work area cannot say which monitor a
             # panel is on), so the box is centred on the monitor, clear of the panel.
-            dialogs_fit(s, clock, wid, icon, (1280, top, 1280, 800 - top), ((2, "About box"),),
+            dialogs_fit(s, clock, wid, icon, (1280, top, 1280, 800 - top), ((ABOUT, "About box"),),
                         centre=right)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 def group_dialogmin(a):
     """lxqt-panel with openbox: the colour dialog's own minimise button minimises it
     and the clock with it, neither with a taskbar button; a click on the tray icon must
     bring the dialog back."""
-    s = Scene(a, "dialogmin")
-    s.icon_region = (0, 0, 1280, 38)
+    s = Scenario(a, desktop=True, icon_region=(0, 0, 1280, 38))
 
     def body():
-        with rd.Desktop(a.work, "dialogmin") as dt:
-            s.dt = dt
+        with s.desktop() as dt:
             dt.openbox(stock=True)
             dt.lxqt_panel()
             d.wait_for(dt.sni_host, 30)
@@ -1256,7 +1173,7 @@ def group_dialogmin(a):
             icon = s.icon() if wid else None
             if not s.check("the tray shows the clock's icon", icon is not None, "not on the panel"):
                 return
-            box = open_from_menu(s, clock, wid, icon, 0)
+            box = open_from_menu(s, clock, wid, icon, COLOUR)
             if not s.check("the colour dialog opens", box is not None, "no window"):
                 return
             fx, fy, fw, _ = settled_frame(box)
@@ -1285,7 +1202,7 @@ def group_dialogmin(a):
                     d.wait_for(lambda: d.viewable(wid), 5), "the clock stays hidden")
             exit_from_menu(s, clock, wid, icon)
 
-    return run_scenes(s, body)
+    return s.play(body)
 
 
 GROUPS = {

@@ -9,6 +9,8 @@ _CAPTIONS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                               "menu-captions.txt")
 with open(_CAPTIONS_FILE, encoding="utf-8") as _f:
     CAPTIONS = [line.rstrip("\n") for line in _f if line.strip()]
+# Each command's caption; the suites choose items by these, never by a place in the menu.
+COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
 
 
 class Results:

@@ -1,6 +1,7 @@
 """End-to-end scenarios of the Linux clock on a private X display with openbox and a
 private session bus (scripts/test-linux.sh sets them up). Each group prints one line
-"PASS name" or "FAIL name: why" per check; helpers are in panel.py and desktop.py.
+"PASS name" or "FAIL name: why" per check; each group is a Scenario of scenario.py,
+and its helpers are in panel.py and desktop.py.
 
   scenarios.py GROUP --exe velmora --face-tool velmora-face --work DIR --out DIR
       --picture aquarius.bmp --fixtures DIR
@@ -25,124 +26,15 @@ import zlib
 import desktop as d
 import real_desktop as rd
 from desktop_scenarios import GROUPS as DESKTOP_GROUPS
-from harness import CAPTIONS
-from panel import Panel
+from harness import ABOUT, BACK, CAPTIONS, COLOUR, EXIT, SHOW
+from scenario import Scenario
 
-COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
 # The picture dialog's filters: the Windows program's names and patterns, the patterns
 # in the form Qt shows them.
 FILTERS = ["All (*.bmp *.ico *.emf *.wmf)", "Bitmaps (*.bmp)", "Icons (*.ico)",
            "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"]
 PICTURE_COLOUR = 0xFADC28  # the whole of the fixture picture.bmp, 8 x 8
 CENTRED = ((d.SCREEN_W - d.CLIENT_W) // 2, (d.SCREEN_H - d.CLIENT_H) // 2)
-
-
-class Run:
-    """What a group needs: options, results, the panel, and the clocks it started."""
-
-    def __init__(self, args, watcher=True):
-        self.args = args
-        self.r = d.Results()
-        self.panel = Panel(watcher=watcher).start()
-        self.clocks = []
-        self.helpers = []
-
-    def start_clock(self, folder, env=None):
-        env = dict(env or os.environ)
-        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
-        # Qt keeps what its file dialog last looked like (column widths among it) under
-        # XDG_CONFIG_HOME, for every Qt program of the user: the group's own folder, so
-        # no run or other program changes what a dialog shows first.
-        env.setdefault("XDG_CONFIG_HOME", os.path.join(self.args.work, self.args.group + "-config"))
-        clock = d.Clock(self.args.exe, folder, os.path.join(self.args.out, "clock.log"), env)
-        self.clocks.append(clock)
-        return clock
-
-    def start_helper(self, *argv):
-        log = open(os.path.join(self.args.out, os.path.basename(argv[0]) + ".log"), "ab")
-        proc = subprocess.Popen(argv, stdout=log, stderr=log)
-        self.helpers.append((proc, log))
-        return proc
-
-    def folder(self, name, picture=None):
-        path = os.path.join(self.args.work, name)
-        os.makedirs(path, exist_ok=True)
-        if picture:
-            shutil.copy(picture, os.path.join(path, "aquarius.bmp"))
-        return path
-
-    def finish(self):
-        for clock in self.clocks:
-            clock.end()
-        for proc, log in self.helpers:
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(5)
-            log.close()
-        self.panel.stop()
-        return 1 if self.r.failed else 0
-
-    # -- things several groups do
-
-    def clock_window(self, clock, what="clock window shows, 123 x 117"):
-        wid = clock.window_of_size(d.CLIENT_W, d.CLIENT_H, timeout=15)
-        self.r.check(what, wid is not None,
-                     f"windows of the clock: {[d.geometry(w) for w in clock.windows()]}")
-        return wid
-
-    def a11y(self):
-        return self.panel.a11y_tree()
-
-    def wait_node(self, test, timeout=10):
-        def find():
-            for node in self.a11y():
-                if test(node):
-                    return node
-            return None
-
-        return d.wait_for(find, timeout, step=0.3)
-
-    def menu_items(self, timeout=5):
-        """The open popup menu's items, top to bottom, as accessible objects. A popup is
-        no child of the program's accessible root: Down gives its first item the focus,
-        and the focus event leads to the menu."""
-        since = len(self.panel.a11y_focus)
-        d.key("Down")
-        return d.wait_for(lambda: self.panel.a11y_focused_menu(since), timeout, step=0.2) or []
-
-    def new_popup(self, clock, before, timeout=5):
-        found = d.wait_for(lambda: d.new_windows(before, clock.windows()), timeout)
-        return found[0] if found else None
-
-    def choose(self, items, caption):
-        """Clicks a menu item on the popup itself."""
-        for node in items:
-            if node.name.replace("&", "") == caption:
-                d.click(*node.centre())
-                return True
-        return False
-
-    def face_equals_tool(self, name, x, y, options, tag):
-        shot, seconds = d.capture_fresh_face(x, y)
-        if shot is None:
-            return self.r.check(name, False, "the face did not change within 5 s")
-        prefix = os.path.join(self.args.out, tag)
-        d.save_ppm(shot, prefix + "-screen.ppm")
-        ok, why = d.compare_with_face_tool(shot, seconds, self.args.face_tool, options, prefix)
-        return self.r.check(name, ok, why)
-
-    def exit_through(self, clock, items, item_name=None):
-        chosen = self.choose(items, EXIT)
-        code = clock.wait_exit(15)
-        self.r.check("Exit ends the clock with status 0", code == 0,
-                     f"status {code}" + ("" if chosen else "; no menu to choose Exit from"))
-        if item_name is not None:
-            self.r.check("the tray item is gone from the watcher",
-                         self.panel.wait_item_gone(item_name, 10), f"items {self.panel.items}")
 
 
 # -- groups
@@ -264,8 +156,8 @@ def screen_saver_round(run, wid, picture):
         r.check("screen saver on: the clock sends no image over two ticks", sent == 0,
                 f"{sent} images")
         first, (ok, why) = d.first_paint_after(
-            lambda: run.panel.screen_saver(False), wid, images, run.args.face_tool,
-            ["--picture", picture], os.path.join(run.args.out, "saver-off"))
+            lambda: run.panel.screen_saver(False), wid, images, run.a.face_tool,
+            ["--picture", picture], os.path.join(run.a.out, "saver-off"))
         r.check("screen saver off: the clock's first paint is its whole face",
                 first == (0, 0, d.CLIENT_W, d.CLIENT_H), f"first image after it: {first}")
         r.check("and shows the current time", ok, why)
@@ -274,9 +166,10 @@ def screen_saver_round(run, wid, picture):
 
 
 def group_session(a):
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
-    try:
+
+    def body():
         good = run.folder("good", a.picture)
         other, focus = focus_other_program(run)
         r.check("another program has the focus before the clock starts",
@@ -291,7 +184,7 @@ def group_session(a):
             check_tray_pixmaps(r, run.panel.item_property(item, "IconPixmap"))
         wid = run.clock_window(clock)
         if not wid:
-            return run.finish()
+            return
         if other is not None:
             # The clock has had its chance to take the focus once two ticks are on the
             # screen and the window manager has handled what came before.
@@ -390,11 +283,7 @@ def group_session(a):
         hidden = d.wait_for(lambda: not d.viewable(wid), 5)
         r.check("minimising hides the clock", hidden, "still viewable")
         r.check("the tray item stays while the clock is hidden", item in run.panel.items)
-        before = clock.windows()
-        if item:
-            run.panel.activate(item, *pointer)
-        run.new_popup(clock, before)
-        run.choose(run.menu_items(), SHOW)
+        run.choose(run.tray_menu(clock, item, pointer), SHOW)
         shown = d.wait_for(lambda: d.viewable(wid), 5)
         if r.check("Show brings the clock back", shown, "not viewable"):
             # Viewable comes before the window manager has settled the window's states.
@@ -432,11 +321,7 @@ def group_session(a):
                 over.terminate()
 
         # Exit from the menu.
-        before = clock.windows()
-        if item:
-            run.panel.activate(item, *pointer)
-        run.new_popup(clock, before)
-        run.exit_through(clock, run.menu_items(), item)
+        run.exit_through(clock, run.tray_menu(clock, item, pointer), item)
 
         # The window manager's close (its close button, Alt+F4, `wmctrl -c`).
         clock = run.start_clock(good)
@@ -465,19 +350,15 @@ def group_session(a):
                 code = close_through_wm(clock, wid)
                 r.check("that clock ends with status 0 when closed", code == 0, f"status {code}")
             clock.end()
-    except Exception as e:  # noqa: BLE001 - a broken scenario is one failure, not a crash
-        r.check("session scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def open_command(run, clock, item, caption, pointer=(1500, 300)):
     """Opens the menu from the tray item and chooses a caption; the windows the clock
     had before."""
     before = clock.windows()
-    run.panel.activate(item, *pointer)
-    run.new_popup(clock, before)
-    items = run.menu_items()
-    run.choose(items, caption)
+    run.choose(run.tray_menu(clock, item, pointer), caption)
     return before
 
 
@@ -723,7 +604,7 @@ def preview_bounds(run, clock, item, files):
         f.write(bmp_file(4, 4, 24, b"\x20\x40\x80"))
     os.mkfifo(fifo)
     os.symlink(picture, os.path.join(files, "a.bmp"))
-    shutil.copy(os.path.join(run.args.fixtures, "picture.bmp"), os.path.join(files, "b.bmp"))
+    shutil.copy(os.path.join(run.a.fixtures, "picture.bmp"), os.path.join(files, "b.bmp"))
     with open(os.path.join(files, "c.ico"), "wb") as f:
         f.write(png_icon(5792))
     with open(os.path.join(files, "d.bmp"), "wb") as f:
@@ -791,9 +672,10 @@ while True:
 
 
 def group_dialogs(a):
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
-    try:
+
+    def body():
         good = run.folder("dialogs", a.picture)
         files = run.folder("dialog-files")
         picture = os.path.join(files, "picture.bmp")
@@ -818,7 +700,7 @@ def group_dialogs(a):
         wid = run.clock_window(clock)
         if not item or not wid:
             r.check("clock with a tray item", False, "no tray item or no window")
-            return run.finish()
+            return
         x, y, _, _ = d.geometry(wid)
 
         first = pick_colour(run, clock, item, "00c800")
@@ -1001,13 +883,9 @@ def group_dialogs(a):
             r.check("Return closes the About box",
                     d.wait_for(lambda: error_box(run, 0)[0] is None, 5))
 
-        before = clock.windows()
-        run.panel.activate(item, 1500, 300)
-        run.new_popup(clock, before)
-        run.exit_through(clock, run.menu_items(), item)
-    except Exception as e:  # noqa: BLE001
-        r.check("dialogs scenario ran to its end", False, repr(e))
-    return run.finish()
+        run.exit_through(clock, run.tray_menu(clock, item), item)
+
+    return run.play(body)
 
 
 # The folder of many pictures: how many files, and how far the clock's resident memory
@@ -1139,10 +1017,11 @@ def start_aside(run, folder, config):
 
 
 def group_bigfolder(a):
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
     big = os.path.join(a.work, "big-folder")
-    try:
+
+    def body():
         good = run.folder("bigfolder", a.picture)
         os.makedirs(big, exist_ok=True)
         fill_big_folder(big, os.path.join(a.fixtures, "picture.bmp"), BIG_FOLDER_FILES)
@@ -1154,7 +1033,7 @@ def group_bigfolder(a):
             f.write(f"[FileDialog]\nlastVisited=file://{big}\n")
         started = start_aside(run, good, seen)
         if not started:
-            return run.finish()
+            return
         clock, item, x, y = started
         dialog = list_big_folder(run, clock, item, x, y, big)
         r.check("Escape closes the picture dialog", dialog is not None and close_dialog(dialog),
@@ -1168,7 +1047,7 @@ def group_bigfolder(a):
         # Qt's caches once, whatever folder it shows.
         started = start_aside(run, good, run.folder("bigfolder-config"))
         if not started:
-            return run.finish()
+            return
         clock, item, x, y = started
         dialog = open_picture_dialog_aside(run, clock, item, x, y)
         if dialog:
@@ -1189,15 +1068,12 @@ def group_bigfolder(a):
         r.check("the clock still ticks after that", d.wait_face_changes(x, y, 2),
                 "the face did not tick twice within 10 s")
 
-        before = clock.windows()
-        run.panel.activate(item, 1500, 300)
-        run.new_popup(clock, before)
-        run.exit_through(clock, run.menu_items(), item)
-    except Exception as e:  # noqa: BLE001
-        r.check("bigfolder scenario ran to its end", False, repr(e))
+        run.exit_through(clock, run.tray_menu(clock, item), item)
+
+    try:
+        return run.play(body)
     finally:
         shutil.rmtree(big, ignore_errors=True)
-    return run.finish()
 
 
 def all_windows():
@@ -1232,9 +1108,10 @@ def find_tray_icon(before, clock_window, clock=None):
 
 
 def group_xembed(a):
-    run = Run(a, watcher=False)
+    run = Scenario(a, watcher=False)
     r = run.r
-    try:
+
+    def body():
         tray = start_trayer(run)
         r.check("trayer runs as the XEmbed tray", tray.poll() is None, "trayer ended")
         before = set(all_windows())
@@ -1249,7 +1126,7 @@ def group_xembed(a):
         r.check("the tray icon is embedded in the XEmbed tray", found is not None,
                 "no small new window in the tray")
         if not found or not wid:
-            return run.finish()
+            return
         _, (ix, iy, iw, ih) = found
         centre = (ix + iw // 2, iy + ih // 2)
 
@@ -1279,20 +1156,20 @@ def group_xembed(a):
         run.new_popup(clock, before_popup)
         run.exit_through(clock, run.menu_items())
         r.check("the icon leaves the tray", d.wait_for(lambda: icon() is None, 5))
-    except Exception as e:  # noqa: BLE001
-        r.check("xembed scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def group_notray(a):
-    run = Run(a, watcher=False)
+    run = Scenario(a, watcher=False)
     r = run.r
-    try:
+
+    def body():
         good = run.folder("notray", a.picture)
         clock = run.start_clock(good)
         wid = run.clock_window(clock, "with no tray the clock shows, 123 x 117")
         if not wid:
-            return run.finish()
+            return
         x, y, _, _ = d.geometry(wid)
         # The window manager hides the window; with no tray the clock must take it back.
         events = d.WindowEvents(wid)
@@ -1315,26 +1192,26 @@ def group_notray(a):
         r.check("that menu shows the five captions in order", names == CAPTIONS, f"{names}")
         d.key("Escape")
         d.wait_for(lambda: popup not in clock.windows(), 3)
-    except Exception as e:  # noqa: BLE001
-        r.check("no-tray scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def group_hostgone(a):
     """A host that leaves the bus while the watcher keeps saying one is registered, as
     kded does once plasmashell is killed: the hidden clock comes back, and a host that
     comes again gets the icon."""
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
     host = "org.kde.StatusNotifierHost-4242"
-    try:
+
+    def body():
         run.panel.own_name(host)
         clock = run.start_clock(run.folder("hostgone", a.picture))
         wid = run.clock_window(clock)
         item = run.panel.wait_item()
         r.check("the clock's item registers with the watcher", item is not None, "none in 15 s")
         if not wid or not item:
-            return run.finish()
+            return
         d.xdotool("windowminimize", wid)
         r.check("minimising hides the clock in the tray", d.wait_for(lambda: not d.viewable(wid), 5),
                 "still viewable")
@@ -1359,9 +1236,8 @@ def group_hostgone(a):
         run.panel.activate(run.panel.items[0] if run.panel.items else item, 10, 10)
         r.check("a double activation shows it", d.wait_for(lambda: d.viewable(wid), 10),
                 "still hidden")
-    except Exception as e:  # noqa: BLE001
-        r.check("host-gone scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def no_bus_env(work):
@@ -1384,9 +1260,10 @@ def group_nobus(a):
         print("NOTE nobus: skipped: taking dbus-launch away from the clock (a private mount "
               "namespace) needs root; run the tests as root to have it")
         return 0
-    run = Run(a, watcher=False)
+    run = Scenario(a, watcher=False)
     r = run.r
-    try:
+
+    def body():
         folder = run.folder("nobus", a.picture)
         wrapper = os.path.join(folder, "no-dbus-launch")
         with open(wrapper, "w") as f:
@@ -1400,7 +1277,7 @@ def group_nobus(a):
         run.clocks.append(clock)
         wid = run.clock_window(clock, "with no bus the clock shows, 123 x 117")
         if not wid:
-            return run.finish()
+            return
         x, y, _, _ = d.geometry(wid)
         shot, _ = d.capture_fresh_face(x, y, timeout=10)
         r.check("with no bus the face ticks", shot is not None, "no change within 10 s")
@@ -1426,21 +1303,21 @@ def group_nobus(a):
             d.click(px + pw // 2, py + ph * (2 * row + 1) // (2 * rows))
             r.check("its Exit item ends the clock with status 0",
                     clock.wait_exit(15) == 0, "still running or another status")
-    except Exception as e:  # noqa: BLE001
-        r.check("no-bus scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def group_latetray(a):
     """A tray that turns up after the clock gets its icon, whose menu then works."""
-    run = Run(a, watcher=False)
+    run = Scenario(a, watcher=False)
     r = run.r
-    try:
+
+    def body():
         good = run.folder("latetray", a.picture)
         clock = run.start_clock(good)
         wid = run.clock_window(clock, "with no tray the clock shows, 123 x 117")
         if not wid:
-            return run.finish()
+            return
         before = set(all_windows())
         start_trayer(run)
         icon = d.wait_for(lambda: find_tray_icon(before, wid, clock), 15)
@@ -1454,15 +1331,15 @@ def group_latetray(a):
             d.click(ix + iw // 2, iy + ih // 2)
             run.new_popup(clock, before)
             run.exit_through(clock, run.menu_items())
-    except Exception as e:  # noqa: BLE001
-        r.check("later-tray scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def group_startup_errors(a):
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
-    try:
+
+    def body():
         # A FIFO would wait for a writer for ever: it is refused at once, and the clock,
         # already holding its single-instance lock, shows.
         cases = [("missing", None, None), ("notbitmap", b"This is a text file, not a picture.\n",
@@ -1488,17 +1365,12 @@ def group_startup_errors(a):
             wid = run.clock_window(clock, f"start with {name} aquarius.bmp: the clock shows")
             if wid:
                 item = run.panel.wait_item(5)
-                before = clock.windows()
-                if item:
-                    run.panel.activate(item, 1500, 300)
-                run.new_popup(clock, before)
-                run.exit_through(clock, run.menu_items(), item)
+                run.exit_through(clock, run.tray_menu(clock, item), item)
             else:
                 clock.end()
             run.panel.items.clear()
-    except Exception as e:  # noqa: BLE001
-        r.check("start-up error scenario ran to its end", False, repr(e))
-    return run.finish()
+
+    return run.play(body)
 
 
 def group_nodisplay(a):
@@ -1521,9 +1393,10 @@ def group_nodisplay(a):
 def group_installed(a):
     """The installed program, started the way its desktop entry says: --exe is the entry's
     command and --work its working directory, which holds the installed picture."""
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
-    try:
+
+    def body():
         clock = run.start_clock(a.work)
         wid = run.clock_window(clock, "the installed clock shows, 123 x 117")
         # A start-up error box comes before the clock's first tick: once it has ticked,
@@ -1537,14 +1410,9 @@ def group_installed(a):
                                  x, y, ["--picture", os.path.join(a.work, "aquarius.bmp")],
                                  "installed")
         item = run.panel.wait_item(5)
-        before = clock.windows()
-        if item:
-            run.panel.activate(item, 1500, 300)
-        run.new_popup(clock, before)
-        run.exit_through(clock, run.menu_items(), item)
-    except Exception as e:  # noqa: BLE001
-        r.check("installed scenario ran to its end", False, repr(e))
-    return run.finish()
+        run.exit_through(clock, run.tray_menu(clock, item), item)
+
+    return run.play(body)
 
 # -- a change of time zone under the running clock
 
@@ -1611,13 +1479,15 @@ def group_timezone(a):
         print("SKIP timezone: switching /etc/localtime under the clock needs root "
               "(a private mount namespace); run the tests as root to have it")
         return 0
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
     namespace = None
-    try:
+
+    def body():
+        nonlocal namespace
         if not r.check("the machine has an /etc/localtime to bind over",
                        os.path.lexists("/etc/localtime"), "none (tzdata makes it)"):
-            return run.finish()
+            return
         machine_zone = os.stat("/etc/localtime")
         folder = run.folder("timezone", a.picture)
         zones = {}
@@ -1633,12 +1503,10 @@ def group_timezone(a):
                     f"{shlex.quote(zones['NST'][0])} {shlex.quote(a.exe)}\n")
         os.chmod(starter, 0o755)
         env = {k: v for k, v in os.environ.items() if k != "TZ"}  # the system's zone
-        env.setdefault("QT_LOGGING_RULES", "qt.qpa.tray=true")
-        clock = d.Clock(starter, folder, os.path.join(a.out, "clock.log"), env)
-        run.clocks.append(clock)
+        clock = run.start_clock(folder, env, exe=starter)
         wid = run.clock_window(clock)
         if not wid:
-            return run.finish()
+            return
         # Never mount anything unless the clock is in a namespace of its own: a bind in
         # this one would change the zone of the whole machine. The namespace is held
         # open and entered by that handle, not by the process id, which could be another
@@ -1647,7 +1515,7 @@ def group_timezone(a):
         own = os.stat("/proc/self/ns/mnt").st_ino
         if not r.check("the clock runs in a mount namespace of its own",
                        os.fstat(namespace).st_ino != own, "the clock's is this test's"):
-            return run.finish()
+            return
         x, y, _, _ = d.geometry(wid)
         faces = ZoneFaces(a, ["--picture", os.path.join(folder, "aquarius.bmp")],
                           os.path.join(a.out, "timezone-face"))
@@ -1655,7 +1523,7 @@ def group_timezone(a):
         if not r.check("before the change the face shows the zone it started in, NST",
                        seen is not None, "no face of NST within 10 s"):
             d.save_ppm(shot, os.path.join(a.out, "timezone-start-screen.ppm"))
-            return run.finish()
+            return
 
         for name in ("JST", "UTC"):
             path, offset = zones[name]
@@ -1688,12 +1556,12 @@ def group_timezone(a):
         r.check("the machine's own /etc/localtime is untouched",
                 (after.st_dev, after.st_ino) == (machine_zone.st_dev, machine_zone.st_ino),
                 "it changed outside the clock's namespace")
-    except Exception as e:  # noqa: BLE001
-        r.check("time zone scenario ran to its end", False, repr(e))
+
+    try:
+        return run.play(body)
     finally:
         if namespace is not None:
             os.close(namespace)
-    return run.finish()
 
 
 def device_extent(length, scale):
@@ -1736,10 +1604,8 @@ def scaled_picture_dialog(run, clock, known, what, scale, tag):
     if not r.check(f"{what}: the clock has a tray item", item is not None, "none registered"):
         return
     before = clock.windows()
-    run.panel.activate(item, 1500, 300)
-    run.new_popup(clock, before)
     # Trap: Qt's accessibility bridge states extents in logical pixels, not the screen's.
-    chosen = [n for n in run.menu_items() if n.name.replace("&", "") == BACK]
+    chosen = [n for n in run.tray_menu(clock, item) if n.name.replace("&", "") == BACK]
     if chosen:
         cx, cy = chosen[0].centre()
         d.click(round(cx * scale), round(cy * scale))
@@ -1749,7 +1615,7 @@ def scaled_picture_dialog(run, clock, known, what, scale, tag):
         return
     file_dialog_fields(run)  # its fields on the screen
     dx, dy, dw, dh = d.geometry(dialog)
-    d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(run.args.out, tag + "-picture-dialog.ppm"))
+    d.save_ppm(d.capture(dx, dy, dw, dh), os.path.join(run.a.out, tag + "-picture-dialog.ppm"))
     r.check(f"{what}: at the picture dialog's own size every column of the file list is in view",
             *columns_in_view(run))
     d.key("Escape")
@@ -1758,14 +1624,15 @@ def scaled_picture_dialog(run, clock, known, what, scale, tag):
 
 def group_scale(a):
     """The face at display scales: Xft.dpi (what desktops set) and QT_SCALE_FACTOR."""
-    run = Run(a)
+    run = Scenario(a)
     r = run.r
     good = run.folder("scale", a.picture)
     cases = [("Xft.dpi 144", 144, {}, 1.5), ("Xft.dpi 192", 192, {}, 2.0),
              ("QT_SCALE_FACTOR 2", 96, {"QT_SCALE_FACTOR": "2"}, 2.0),
              ("QT_SCALE_FACTOR 1.25", 96, {"QT_SCALE_FACTOR": "1.25"}, 1.25)]
     known = set()  # the tray items of clocks before this one
-    try:
+
+    def body():
         for what, dpi, extra, scale in cases:
             set_xft_dpi(dpi)
             env = dict(os.environ)
@@ -1782,27 +1649,18 @@ def group_scale(a):
             x, y = d.geometry(wid)[:2]
             check_scaled_shape(r, wid, w, h, scale, what)
             tag = "scale-" + what.replace(" ", "-").replace(".", "")
-            shot, seconds = d.capture_fresh_face(x, y, size=(w, h))
-            if shot is None:
-                r.check(f"{what}: face on screen equals velmora-face --scale {scale}", False,
-                        "the face did not change within 5 s")
-            else:
-                prefix = os.path.join(a.out, tag)
-                d.save_ppm(shot, prefix + "-screen.ppm")
-                ok, why = d.compare_with_face_tool(
-                    shot, seconds, a.face_tool,
-                    ["--picture", os.path.join(good, "aquarius.bmp"), "--scale", str(scale)],
-                    prefix, scale)
-                r.check(f"{what}: face on screen equals velmora-face --scale {scale}", ok, why)
+            run.face_equals_tool(f"{what}: face on screen equals velmora-face --scale {scale}",
+                                 x, y, ["--picture", os.path.join(good, "aquarius.bmp"),
+                                        "--scale", str(scale)], tag, (w, h), scale)
             if dpi == 192:
                 scaled_picture_dialog(run, clock, known, what, scale, tag)
             clock.end()
             clock.wait_exit(15)
-    except Exception as e:  # noqa: BLE001 - a scenario that breaks is a failure, not a crash
-        r.check("scale scenario ran to its end", False, repr(e))
+
+    try:
+        return run.play(body)
     finally:
         set_xft_dpi(96)
-    return run.finish()
 
 
 # The groups scripts/test-linux.sh runs, in this order (it asks with --groups): a new
