@@ -59,7 +59,8 @@ THandPoints::THandPoints(int X, int Y, double Scale)
 
 // A length times 1.0 is the length itself, so scale 1 draws what it always has.
 THandSegment THandPoints::Second(unsigned second) {
-  return Cached(second_, second, 60, [&] {
+  TSlot& slot = seconds_[second < seconds_.size() ? second : 0];
+  return Cached(slot, second, 60, [&] {
     return HandSegment(x_, y_, SecondHandAngle(second), SecondHandLength * scale_);
   });
 }

@@ -1,6 +1,8 @@
 // Drawing the hands: each one a stroke to its tip and a short tail behind the centre.
 #pragma once
 
+#include <array>
+
 #include "core/canvas.h"
 #include "core/datetime.h"
 #include "core/types.h"
@@ -30,10 +32,11 @@ void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment,
                      int Width);
 
 // The hands' end points about one centre, each worked out by the geometry's own code
-// (extended precision, a sine and a cosine per point). Each hand keeps the last point it
-// was asked for: a tick then works out the second hand alone, the other two once a
-// minute, and a repaint within the same second none at all. A table of every position
-// would save those few sines for some 31 kB held all day.
+// (extended precision, a sine and a cosine per point). The second hand keeps each of its
+// 60 places once worked out (under 1 kB): after the first minute a tick works out none,
+// and the sines' code stays cold. The minute and hour hands keep the last point they
+// were asked for, worked out once a minute; a table of all their positions would hold
+// some 30 kB all day for one sine a minute.
 class THandPoints {
  public:
   // At a display scale the lengths and the pens grow by `Scale` (see ScaledLength).
@@ -60,7 +63,7 @@ class THandPoints {
   double scale_;
   int second_pen_;
   int minute_hour_pen_;
-  TSlot second_;
+  std::array<TSlot, 60> seconds_{};
   TSlot minute_;
   TSlot hour_;
 };
