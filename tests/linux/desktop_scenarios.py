@@ -9,7 +9,6 @@ Each check prints "PASS name" or "FAIL name: why", named after its desktop."""
 
 import os
 import shutil
-import signal
 import subprocess
 import time
 
@@ -19,7 +18,7 @@ from Xlib.protocol import event
 import desktop as d
 import real_desktop as rd
 from harness import ABOUT, BACK, CAPTIONS, COLOUR, EXIT, SHOW
-from scenario import Scenario
+from scenario import Scenario, stop
 
 
 def popups(clock, wid):
@@ -994,13 +993,7 @@ def group_wayland(a):
                     bool(err_lines) and any("above" in ln for ln in err_lines),
                     f"stderr {text.strip()[:300]!r}")
         finally:
-            if weston.poll() is None:
-                weston.send_signal(signal.SIGTERM)
-                try:
-                    weston.wait(10)
-                except subprocess.TimeoutExpired:
-                    weston.kill()
-                    weston.wait(5)
+            stop(weston, patience=10)
             log.close()
 
     return s.play(body)

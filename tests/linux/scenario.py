@@ -13,6 +13,17 @@ from harness import EXIT
 from panel import Panel
 
 
+def stop(proc, patience=5):
+    """Ends a program the group started, by its own process: asked first, then made to."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(patience)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait(5)
+
+
 class Scenario:
     """A group's options (a), results (r), and the clocks and helpers it started. On the
     private display the test is the panel (panel; with watcher, it owns the
@@ -96,13 +107,7 @@ class Scenario:
     def finish(self):
         self.end_clocks()
         for proc, log in self.helpers:
-            if proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(5)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(5)
+            stop(proc)
             log.close()
         if self.panel:
             self.panel.stop()
