@@ -121,7 +121,7 @@ readme_names_menu() {
     grep -qF "$caption" "$1" || return 1
   done
 }
-check "the zip's README.txt names the menu's five captions" "a caption is missing or garbled" \
+check "the zip's README.txt names the menu's captions" "a caption is missing or garbled" \
   readme_names_menu "$unpacked/README.txt"
 # The clock has no minimise button and no system menu: nothing a user could do.
 check "the zip's README.txt promises no minimising" "it speaks of minimising" \

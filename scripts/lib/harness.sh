@@ -209,6 +209,8 @@ harness_count_file() {
   harness_count_run "$(basename "$1")" ""
 }
 
-# The tray menu's five captions, top to bottom, as the tests expect them
-# (tests/menu-captions.txt, which the Linux tests and the Wine driver read too).
+# The tray menu's captions, top to bottom, as the tests expect them
+# (tests/menu-captions.txt, which the Linux tests and the Wine driver read too): each
+# line's item name and its space taken off.
 mapfile -t HARNESS_MENU_CAPTIONS <"$(dirname "${BASH_SOURCE[0]}")/../../tests/menu-captions.txt"
+HARNESS_MENU_CAPTIONS=("${HARNESS_MENU_CAPTIONS[@]#* }")

@@ -7,10 +7,15 @@ import time
 
 _CAPTIONS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                               "menu-captions.txt")
+# Each line: the form's name of a menu item, one space, its caption (whose own spaces
+# are ideographic), top to bottom.
 with open(_CAPTIONS_FILE, encoding="utf-8") as _f:
-    CAPTIONS = [line.rstrip("\n") for line in _f if line.strip()]
-# Each command's caption; the suites choose items by these, never by a place in the menu.
-COLOUR, BACK, ABOUT, SHOW, EXIT = CAPTIONS
+    _ITEMS = [line.rstrip("\n").split(" ", 1) for line in _f if line.strip()]
+CAPTIONS = [caption for _, caption in _ITEMS]
+# Each command's caption, found by its item's name: the suites choose items by these,
+# never by a place in the menu, so an item added anywhere changes nothing here.
+COLOUR, BACK, ABOUT, SHOW, EXIT = (dict(_ITEMS)[name]
+                                   for name in ("HandleColor", "Back", "N1", "open1", "exit1"))
 
 
 class Results:

@@ -222,7 +222,7 @@ def group_session(a):
         r.check("Activate on the tray item opens a menu", popup is not None, "no new window")
         items = run.menu_items()
         names = [n.name.replace("&", "") for n in items]
-        r.check("menu shows the five captions in order", names == CAPTIONS, f"items {names}")
+        r.check("menu shows its captions in order", names == CAPTIONS, f"items {names}")
         if popup:
             px, py, _, _ = d.geometry(popup)
             r.check("menu opens at the pointer", abs(px - pointer[0]) <= 2 and
@@ -230,7 +230,7 @@ def group_session(a):
         entries = run.panel.menu_entries(item) if item else None
         if entries is not None:
             labels = [label.replace("&", "").replace("_", "") for _, label in entries]
-            r.check("exported menu (dbusmenu) lists the five captions in order",
+            r.check("exported menu (dbusmenu) lists its captions in order",
                     labels == CAPTIONS, f"labels {labels}")
             # A panel may ask for one property of one entry rather than the whole layout.
             if entries:
@@ -1135,7 +1135,7 @@ def group_xembed(a):
         popup = run.new_popup(clock, before_popup)
         r.check("a left click on the icon opens the menu", popup is not None, "no new window")
         names = [n.name.replace("&", "") for n in run.menu_items()]
-        r.check("the menu shows the five captions in order", names == CAPTIONS, f"{names}")
+        r.check("the menu shows its captions in order", names == CAPTIONS, f"{names}")
         d.key("Escape")
         d.wait_for(lambda: popup not in clock.windows(), 3)
 
@@ -1189,7 +1189,7 @@ def group_notray(a):
         r.check("a right press on the face opens the menu", popup is not None, "no new window")
         items = run.menu_items()
         names = [n.name.replace("&", "") for n in items]
-        r.check("that menu shows the five captions in order", names == CAPTIONS, f"{names}")
+        r.check("that menu shows its captions in order", names == CAPTIONS, f"{names}")
         d.key("Escape")
         d.wait_for(lambda: popup not in clock.windows(), 3)
 

@@ -57,7 +57,8 @@ TEST(FormDescription, EmbeddedFormCarriesTheWindowAndItsMenu) {
 }
 
 // The Wine driver, the Linux scenarios and the package checks expect the menu's
-// captions from tests/menu-captions.txt; it must list what the form gives the menu.
+// captions from tests/menu-captions.txt, each after its item's name and a space; it must
+// list what the form gives the menu.
 TEST(FormDescription, MenuCaptionsListAgreesWithTheForm) {
   const std::filesystem::path list =
       std::filesystem::path(VELMORA_SOURCE_DIR) / "tests" / "menu-captions.txt";
@@ -71,11 +72,11 @@ TEST(FormDescription, MenuCaptionsListAgreesWithTheForm) {
   }
 
   const TDfmObject form = ParseFormDescription(FormResourceTFORM1());
-  std::vector<std::string> form_captions;
+  std::vector<std::string> form_items;
   for (const TDfmObject& item : form.Child("PopupMenu1").Children) {
-    form_captions.push_back(item.String("Caption"));
+    form_items.push_back(item.Name + " " + item.String("Caption"));
   }
-  EXPECT_EQ(listed, form_captions);
+  EXPECT_EQ(listed, form_items);
 }
 
 TEST(FormDescription, ValuesOfEachKind) {

@@ -12,19 +12,33 @@
 #include <vector>
 
 #include "tests/wine/driver_basics.h"
-#include "tests/wine/menu_captions.h"  // kMenuCaptions: hand colour, picture, About, Show, Exit
+#include "tests/wine/menu_captions.h"  // kMenuItems: each item's name and caption
 #include "tests/wine/process_windows.h"
 
 namespace velmora_driver {
 
-// The captions of the items the scenarios choose. The list holds the menu's captions in
-// its order, and this is the one place that says which is which; the items are then
+// The menu's captions, top to bottom.
+inline const std::vector<std::wstring> kMenuCaptions = [] {
+  std::vector<std::wstring> captions;
+  for (const MenuCaption& c : kMenuItems) captions.push_back(c.caption);
+  return captions;
+}();
+
+// The caption of the item the form names `item`; an item the list lacks is a fault of
+// the list, which the unit tests check against the form.
+inline std::wstring CaptionOf(const wchar_t* item) {
+  const auto it = std::find_if(kMenuItems.begin(), kMenuItems.end(),
+                               [&](const MenuCaption& c) { return c.item == item; });
+  return it == kMenuItems.end() ? std::wstring() : it->caption;
+}
+
+// The captions of the items the scenarios choose, by the items' names: they are then
 // found in the open menu by caption, wherever they are.
-inline const std::wstring kHandColourItem = kMenuCaptions.at(0);
-inline const std::wstring kPictureItem = kMenuCaptions.at(1);
-inline const std::wstring kAboutItem = kMenuCaptions.at(2);
-inline const std::wstring kShowItem = kMenuCaptions.at(3);
-inline const std::wstring kExitItem = kMenuCaptions.at(4);
+inline const std::wstring kHandColourItem = CaptionOf(L"HandleColor");
+inline const std::wstring kPictureItem = CaptionOf(L"Back");
+inline const std::wstring kAboutItem = CaptionOf(L"N1");
+inline const std::wstring kShowItem = CaptionOf(L"open1");
+inline const std::wstring kExitItem = CaptionOf(L"exit1");
 
 struct MenuView {
   HMENU menu = nullptr;

@@ -244,7 +244,7 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
     }
   }
 
-  // Left press on the icon: the menu with its five captions; Escape closes it.
+  // Left press on the icon: the menu with its captions; Escape closes it.
   RECT before{};
   GetWindowRect(clock, &before);
   HWND menu = OpenTrayMenu(pid, clock);
@@ -255,7 +255,7 @@ int Session(const std::wstring& exe, const std::wstring& dir, const std::wstring
       got += ' ';
       got += Escaped(t);
     }
-    Check("menu has the five captions in order", mv.error.empty() && mv.items == kMenuCaptions,
+    Check("menu has its captions in order", mv.error.empty() && mv.items == kMenuCaptions,
           mv.error.empty() ? "items:" + got : mv.error);
     Check("Escape closes the menu", CloseMenuWithEscape(pid, menu));
   }
