@@ -130,6 +130,37 @@ TEST(FaceFrame, EachTicksBoxesOverTheLastFrameGiveTheWholeFace) {
   }
 }
 
+TEST(FaceFrame, EveryPlaceOfEveryHandComposesToTheWholeFace) {
+  // Every second across an hour, then a tick every 7 minutes for 12 hours (all 60 minute
+  // places, a hundred of the hour hand's), at a fractional scale too, where the pens are
+  // wider: wherever a hand was, the dial comes back under it.
+  std::vector<TDateTime> ticks;
+  for (int s = 0; s < 125; ++s) ticks.push_back(EncodeTime(10, 58, 58) + s / 86400.0);
+  for (int m = 0; m < 12 * 60; m += 7) ticks.push_back(EncodeTime(m / 60, m % 60, 30));
+  std::vector<FaceCase> cases(std::begin(kFaces), std::end(kFaces));
+  cases.push_back({"scale 1.5, picture", 1.5, 185, 176, true});
+  for (const FaceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDateTime now = ticks.front();
+    ClockFace face([&now] { return TTimeReading{now, 0}; }, c.width, c.height, c.scale);
+    Prepare(face, c, clBlack);
+    // One reference face, composed whole for each time.
+    TDateTime at = now;
+    ClockFace whole([&at] { return TTimeReading{at, 0}; }, c.width, c.height, c.scale);
+    Prepare(whole, c, clBlack);
+    Screen screen;
+    screen.Show(face.ComposeFrame({c.width, c.height}, kWindowColor));
+    for (const TDateTime t : ticks) {
+      now = t;
+      at = t;
+      screen.Show(face.ComposeFrame({c.width, c.height}, kWindowColor));
+      const TTimeFields f = DecodeTime(t);
+      ASSERT_EQ(screen.Colors(), whole.Compose({c.width, c.height}, kWindowColor).Surface)
+          << f.Hour << ":" << f.Min << ":" << f.Sec;
+    }
+  }
+}
+
 TEST(FaceFrame, WhatChangesDecidesWhatGoesUp) {
   const FaceCase& c = kFaces[0];
   TDateTime now = EncodeTime(10, 41, 58);
