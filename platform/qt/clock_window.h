@@ -48,7 +48,7 @@ class TQtClockWindow {
   void Show();
   void Hide();
   bool Visible() const;
-  // Shown, and not wholly covered as far as the X server says.
+  // Shown, not wholly covered as far as the X server says, and no screen saver on.
   bool Seen() const;
   TColor Color() const;
   void Repaint();
@@ -77,10 +77,10 @@ class TQtClockWindow {
   void ScreensChanged();
   void KeepWindowsOnScreens();
   void CoveredChanged(bool covered);
+  void SaverChanged();
   // A tick's boxes painted straight into the backing store and flushed; false where
   // the store cannot take the frame as it is (Qt's paint is then the way).
   bool PaintIntoStore(const QRegion& region);
-  void SaverChanged();
 
   TEventRoute& route_;
   TQtApplication& application_;

@@ -17,8 +17,8 @@ from Xlib import X, display
 from Xlib.ext import record, shape
 from Xlib.protocol import event
 
-from faces import (CENTRE, Image, compare_with_face_tool, count_colour_in_circle,  # noqa: F401
-                   differences_in_circle, inside_circle, load_ppm, save_ppm, side_by_side)
+from faces import (CENTRE, Image, compare_with_face_tool, inside_circle,  # noqa: F401
+                   load_ppm, save_ppm, side_by_side)
 from harness import Results, wait_for  # noqa: F401 - the scenarios reach them through here
 
 SCREEN_W, SCREEN_H = 1920, 1080

@@ -126,11 +126,6 @@ def compare_with_face_tool(shot, seconds, face_tool, options, out_prefix, scale=
                    f"screen | face | difference in {diff_path}")
 
 
-def count_colour_in_circle(img, colour):
-    return sum(1 for y in range(img.h) for x in range(img.w)
-               if inside_circle(x, y) and img.at(x, y) == colour)
-
-
 def main(argv):
     if len(argv) < 5:
         print(__doc__, file=sys.stderr)

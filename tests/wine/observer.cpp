@@ -74,7 +74,10 @@ std::optional<std::string> Ask(const std::string& request) {
   for (;;) {
     const int n = recv(s.Get(), buf, sizeof buf, 0);
     if (n == 0) break;
-    if (n < 0) return Failed(Fmt("no whole answer within 20 s (error %d)", WSAGetLastError()));
+    if (n < 0) {
+      return Failed(
+          Fmt("no whole answer within %lu s (error %d)", kTimeoutMs / 1000, WSAGetLastError()));
+    }
     answer.append(buf, static_cast<size_t>(n));
   }
   return answer;
