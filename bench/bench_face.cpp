@@ -122,8 +122,8 @@ void BM_ComposeVsMemcpy(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeVsMemcpy)->Arg(100)->Arg(150)->Arg(200)->MinTime(1.0);
 
-// A tick's change (the dial put back under the hands' old and new boxes, the hands drawn
-// again, in the device's pixel order) beside a memcpy of the whole face, the floor of
+// A tick's change (the dial put back under the hands' old places, the hands drawn again,
+// in the device's pixel order) beside a memcpy of the whole face, the floor of
 // any tick that sends all of it. Each round is one tick: a new second, and a new minute
 // every 60th, so the minute and hour hands' boxes count as often as they come in use.
 // changed_pixels is the average area a tick sends.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "clock/dial.h"
@@ -130,19 +131,84 @@ void ClockFace::AddChange(const TRect& box) {
   changed_.push_back(r);
 }
 
+void ClockFace::RestoreRow(int y, int left, int right, TColor background) {
+  left = std::max(left, 0);
+  right = std::min(right, frame_.Width());
+  if (left >= right) return;
+  TColor* to = frame_.Row(y);
+  // The columns the dial covers; the rest is the window's own colour.
+  int x = left;
+  if (HasDial() && y < image1_.Height()) {
+    const TColor* from = image1_.Row(y);
+    for (const int end = std::min(right, image1_.Width()); x < end; ++x)
+      to[x] = ToDevicePixel(from[x]);
+  }
+  std::fill(to + x, to + right, ToDevicePixel(background));
+}
+
 void ClockFace::RestoreDial(const TRect& box, TColor background) {
-  const TColor fill = ToDevicePixel(background);
-  // Rows and columns of the box the dial covers; the rest is the window's own colour.
-  const int dial_right = HasDial() ? std::min(box.Right, image1_.Width()) : box.Left;
-  const int dial_bottom = HasDial() ? std::min(box.Bottom, image1_.Height()) : box.Top;
-  for (int y = box.Top; y < box.Bottom; ++y) {
-    TColor* to = frame_.Row(y);
-    int x = box.Left;
-    if (y < dial_bottom) {
-      const TColor* from = image1_.Row(y);
-      for (; x < dial_right; ++x) to[x] = ToDevicePixel(from[x]);
+  for (int y = box.Top; y < box.Bottom; ++y) RestoreRow(y, box.Left, box.Right, background);
+}
+
+void ClockFace::RestoreUnderHand(const THandSegment& hand, int pen, TColor background) {
+  // The canvas's own walk from the centre to each end, the end itself included, with a
+  // square nib: a superset of what LineTo's nib (square, or a disc once wide) covered.
+  // Putting the dial back where no hand was changes nothing, so a few pixels more are
+  // harmless; one fewer would leave a trace of the old hand.
+  const int w = std::max(1, pen);
+  const int lo = -(w - 1) / 2;
+  const int hi = lo + w - 1;
+  const int width = frame_.Width();
+  const int height = frame_.Height();
+  // Nibs wholly on the dial are copied straight from it; any other goes the long way.
+  const bool dial = HasDial();
+  const int dial_right = dial ? std::min(width, image1_.Width()) - hi : 0;
+  const int dial_bottom = dial ? std::min(height, image1_.Height()) - hi : 0;
+  const auto stride = static_cast<std::ptrdiff_t>(frame_.Stride());
+  const auto dial_stride = static_cast<std::ptrdiff_t>(image1_.Stride());
+  const int x0 = hand_points_.X();
+  const int y0 = hand_points_.Y();
+  // The one-pixel pen (the second hand's at scale 1, where most ticks are) gets a walk
+  // of its own, with no loops about the nib.
+  const auto walk = [&](const TPoint to, auto nib) {
+    const int n = nib();
+    const int dx = std::abs(to.X - x0);
+    const int dy = -std::abs(to.Y - y0);
+    const int sx = x0 < to.X ? 1 : -1;
+    const int sy = y0 < to.Y ? 1 : -1;
+    int x = x0;
+    int y = y0;
+    int err = dx + dy;
+    for (;;) {
+      if (x + lo >= 0 && y + lo >= 0 && x < dial_right && y < dial_bottom) {
+        TColor* into = frame_.Row(y + lo) + (x + lo);
+        const TColor* from = image1_.Row(y + lo) + (x + lo);
+        for (int row = 0; row < n; ++row, into += stride, from += dial_stride) {
+          for (int col = 0; col < n; ++col) into[col] = ToDevicePixel(from[col]);
+        }
+      } else {
+        RestoreDial({std::max(x + lo, 0), std::max(y + lo, 0), std::min(x + hi + 1, width),
+                     std::min(y + hi + 1, height)},
+                    background);
+      }
+      if (x == to.X && y == to.Y) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y += sy;
+      }
     }
-    std::fill(to + x, to + box.Right, fill);
+  };
+  for (const TPoint to : {hand.Tip, hand.Tail}) {
+    if (w == 1) {
+      walk(to, [] { return 1; });
+    } else {
+      walk(to, [w] { return w; });
+    }
   }
 }
 
@@ -165,20 +231,23 @@ TFrame ClockFace::ComposeFrame(TPoint size, TColor background, bool whole) {
   changed_.clear();
   if (whole) {
     AddChange({0, 0, size.X, size.Y});
+    RestoreDial(changed_.front(), background);
   } else {
     // A hand that moved leaves its old place to the dial and takes a new one; a new
-    // colour repaints every hand where it stands.
+    // colour repaints every hand where it stands. Only the old hand's own pixels go
+    // back to the dial: the rest of its box already shows the face, and the hands
+    // drawn below make good whatever of them the dial put back covered.
     const bool recolour = hands.Color != frame_hands_.Color;
     const auto change = [&](const THandSegment& was, const THandSegment& now, int pen) {
       if (!recolour && was == now) return;
       AddChange(HandBox(cx, cy, was, pen));
       AddChange(HandBox(cx, cy, now, pen));
+      RestoreUnderHand(was, pen, background);
     };
     change(frame_hands_.Second, hands.Second, second_pen);
     change(frame_hands_.Minute, hands.Minute, minute_hour_pen);
     change(frame_hands_.Hour, hands.Hour, minute_hour_pen);
   }
-  for (const TRect& box : changed_) RestoreDial(box, background);
   if (!changed_.empty()) {
     // Every hand again, in stacking order: a box may have cut through one that did not
     // move, and elsewhere a stroke over itself in its own colour changes nothing.

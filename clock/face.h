@@ -126,8 +126,13 @@ class ClockFace {
     THandSegment Second, Minute, Hour;
     TColor Color = 0;
   };
-  // Puts the dial (or `background` where none reaches) back into `box` of the frame.
+  // Puts the dial (or `background` where none reaches) back into `box` of the frame,
+  // or into columns left to right (excluded) of its row y.
   void RestoreDial(const TRect& box, TColor background);
+  void RestoreRow(int y, int left, int right, TColor background);
+  // Puts the dial back under every pixel a hand drawn at `hand` with a pen `pen` wide
+  // covered (a few more at most), and nowhere else.
+  void RestoreUnderHand(const THandSegment& hand, int pen, TColor background);
   void AddChange(const TRect& box);
 
   TBitmap frame_;  // in the device's pixel order
