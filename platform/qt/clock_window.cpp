@@ -126,6 +126,10 @@ class TStorePaintTarget final : public TPaintTarget {
     if (frame.Empty()) return;
     const int width = std::min({frame.Width(), image_.width(), device_.width()});
     const int height = std::min({frame.Height(), image_.height(), device_.height()});
+    // Trap: QImage::scanLine checks for a shared image at every call; bits() once does
+    // the same for all rows.
+    uchar* const bits = image_.bits();
+    const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
     for (const TRect& box : changed) {
       const int left = std::clamp(box.Left, 0, width);
       const int right = std::clamp(box.Right, left, width);
@@ -135,7 +139,8 @@ class TStorePaintTarget final : public TPaintTarget {
       if (bytes == 0 || bottom == top) continue;
       written_.push_back({left, top, right, bottom});
       for (int y = top; y < bottom; ++y) {
-        std::memcpy(image_.scanLine(y) + static_cast<std::size_t>(left) * sizeof(TColor),
+        std::memcpy(bits + static_cast<std::size_t>(y) * stride +
+                        static_cast<std::size_t>(left) * sizeof(TColor),
                     frame.Row(y) + left, bytes);
       }
     }
@@ -493,10 +498,10 @@ void TQtClockWindow::RepaintArea(std::span<const TRect> changed) {
   if (!Visible() || changed.empty()) return;
   // Painted before this returns, as with repaint() (not update()).
   const QRegion region = LogicalRegion(changed, form_->devicePixelRatioF());
-  if (!PaintIntoStore(region)) form_->repaint(region);
+  if (!PaintIntoStore(changed, region)) form_->repaint(region);
 }
 
-bool TQtClockWindow::PaintIntoStore(const QRegion& region) {
+bool TQtClockWindow::PaintIntoStore(std::span<const TRect> asked, const QRegion& region) {
   TFormEvents* events = route_.Events();
   QWindow* window = form_->windowHandle();
   QBackingStore* store = form_->backingStore();
@@ -528,8 +533,11 @@ bool TQtClockWindow::PaintIntoStore(const QRegion& region) {
   events->OnPaint(target);
   store->endPaint();
   // What the shell presented beyond the boxes asked for (a face composed afresh) goes
-  // up too.
-  store->flush(region | LogicalRegion(target.Written(), form_->devicePixelRatioF()), window);
+  // up too; the boxes asked for are already the region.
+  const std::vector<TRect>& written = target.Written();
+  const bool as_asked = std::equal(written.begin(), written.end(), asked.begin(), asked.end());
+  store->flush(as_asked ? region : region | LogicalRegion(written, form_->devicePixelRatioF()),
+               window);
   return true;
 }
 

@@ -80,7 +80,7 @@ class TQtClockWindow {
   void SaverChanged();
   // A tick's boxes painted straight into the backing store and flushed; false where
   // the store cannot take the frame as it is (Qt's paint is then the way).
-  bool PaintIntoStore(const QRegion& region);
+  bool PaintIntoStore(std::span<const TRect> asked, const QRegion& region);
 
   TEventRoute& route_;
   TQtApplication& application_;
