@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <utility>
 
 #include "clock/dial.h"
@@ -166,20 +165,13 @@ void ClockFace::RestoreUnderHand(const THandSegment& hand, int pen, TColor backg
   const int dial_bottom = dial ? std::min(height, image1_.Height()) - hi : 0;
   const auto stride = static_cast<std::ptrdiff_t>(frame_.Stride());
   const auto dial_stride = static_cast<std::ptrdiff_t>(image1_.Stride());
-  const int x0 = hand_points_.X();
-  const int y0 = hand_points_.Y();
   // The one-pixel pen (the second hand's at scale 1, where most ticks are) gets a walk
   // of its own, with no loops about the nib.
-  const auto walk = [&](const TPoint to, auto nib) {
+  const auto restore = [&](const TPoint to, auto nib) {
     const int n = nib();
-    const int dx = std::abs(to.X - x0);
-    const int dy = -std::abs(to.Y - y0);
-    const int sx = x0 < to.X ? 1 : -1;
-    const int sy = y0 < to.Y ? 1 : -1;
-    int x = x0;
-    int y = y0;
-    int err = dx + dy;
-    for (;;) {
+    for (TLineWalk walk({hand_points_.X(), hand_points_.Y()}, to);; walk.Step()) {
+      const int x = walk.X();
+      const int y = walk.Y();
       if (x + lo >= 0 && y + lo >= 0 && x < dial_right && y < dial_bottom) {
         TColor* into = frame_.Row(y + lo) + (x + lo);
         const TColor* from = image1_.Row(y + lo) + (x + lo);
@@ -191,23 +183,14 @@ void ClockFace::RestoreUnderHand(const THandSegment& hand, int pen, TColor backg
                      std::min(y + hi + 1, height)},
                     background);
       }
-      if (x == to.X && y == to.Y) break;
-      const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y += sy;
-      }
+      if (walk.AtEnd()) break;
     }
   };
   for (const TPoint to : {hand.Tip, hand.Tail}) {
     if (w == 1) {
-      walk(to, [] { return 1; });
+      restore(to, [] { return 1; });
     } else {
-      walk(to, [w] { return w; });
+      restore(to, [w] { return w; });
     }
   }
 }

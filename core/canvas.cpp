@@ -79,15 +79,10 @@ void TCanvas::LineTo(int x, int y) {
     spans[static_cast<std::size_t>(dy - lo)] = {first, last};
   }
 
-  // Bresenham from the pen position; the end point itself is not drawn.
-  int cx = from.X;
-  int cy = from.Y;
-  const int dx = std::abs(x - cx);
-  const int dy = -std::abs(y - cy);
-  const int sx = cx < x ? 1 : -1;
-  const int sy = cy < y ? 1 : -1;
-  int err = dx + dy;
-  while (cx != x || cy != y) {
+  // From the pen position; the end point itself is not drawn.
+  for (TLineWalk walk(from, {x, y}); !walk.AtEnd(); walk.Step()) {
+    const int cx = walk.X();
+    const int cy = walk.Y();
     if (on_surface && w < 4) {
       TColor* p = origin + static_cast<std::ptrdiff_t>(cy + lo) * stride + (cx + lo);
       for (int row = 0; row < w; ++row, p += stride) {
@@ -101,15 +96,6 @@ void TCanvas::LineTo(int x, int y) {
       }
     } else {
       StampPen(cx, cy);
-    }
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      cx += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      cy += sy;
     }
   }
 }

@@ -1,6 +1,8 @@
 // A canvas over a TBitmap with the pen and brush the clock draws with.
 #pragma once
 
+#include <cstdlib>
+
 #include "core/bitmap.h"
 #include "core/types.h"
 
@@ -55,6 +57,47 @@ class TBrush {
   TBrushStyle style_ = TBrushStyle::bsSolid;
   const TBitmap* bitmap_ = nullptr;
   double bitmap_scale_ = 1.0;
+};
+
+// The points a stroke from `from` to `to` passes, one step at a time (Bresenham's):
+// LineTo stamps its nib at each before the end; whoever must undo a stroke walks the
+// same points.
+class TLineWalk {
+ public:
+  TLineWalk(TPoint from, TPoint to)
+      : x_(from.X),
+        y_(from.Y),
+        to_(to),
+        dx_(std::abs(to.X - from.X)),
+        dy_(-std::abs(to.Y - from.Y)),
+        sx_(from.X < to.X ? 1 : -1),
+        sy_(from.Y < to.Y ? 1 : -1),
+        err_(dx_ + dy_) {}
+
+  int X() const { return x_; }
+  int Y() const { return y_; }
+  bool AtEnd() const { return x_ == to_.X && y_ == to_.Y; }
+  void Step() {
+    const int e2 = 2 * err_;
+    if (e2 >= dy_) {
+      err_ += dy_;
+      x_ += sx_;
+    }
+    if (e2 <= dx_) {
+      err_ += dx_;
+      y_ += sy_;
+    }
+  }
+
+ private:
+  int x_;
+  int y_;
+  TPoint to_;
+  int dx_;
+  int dy_;
+  int sx_;
+  int sy_;
+  int err_;
 };
 
 class TCanvas {
