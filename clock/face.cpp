@@ -233,11 +233,26 @@ TFrame ClockFace::ComposeFrame(TPoint size, TColor background, bool whole) {
   }
   if (!changed_.empty()) {
     // Every hand again, in stacking order: a box may have cut through one that did not
-    // move, and elsewhere a stroke over itself in its own colour changes nothing.
+    // move. Beyond the boxes' bounds the frame already shows every hand, and a stroke
+    // over a hand in the hands' one colour changes nothing, so the long, wide minute and
+    // hour strokes stop where they leave the bounds (the second hand's lies within its
+    // own box whenever it moved: a test at each of its points would cost more).
+    TRect bounds = changed_.front();
+    for (const TRect& box : changed_) {
+      bounds = {std::min(bounds.Left, box.Left), std::min(bounds.Top, box.Top),
+                std::max(bounds.Right, box.Right), std::max(bounds.Bottom, box.Bottom)};
+    }
     TCanvas canvas(frame_);
     DrawHandSegment(canvas, cx, cy, hands.Second, hands.Color, second_pen);
-    DrawHandSegment(canvas, cx, cy, hands.Minute, hands.Color, minute_hour_pen);
-    DrawHandSegment(canvas, cx, cy, hands.Hour, hands.Color, minute_hour_pen);
+    const auto draw = [&](const THandSegment& hand, int pen) {
+      canvas.Pen.SetWidth(pen);
+      canvas.MoveTo(cx, cy);
+      canvas.LineTo(hand.Tip.X, hand.Tip.Y, bounds);
+      canvas.MoveTo(cx, cy);
+      canvas.LineTo(hand.Tail.X, hand.Tail.Y, bounds);
+    };
+    draw(hands.Minute, minute_hour_pen);
+    draw(hands.Hour, minute_hour_pen);
   }
   frame_known_ = true;
   frame_background_ = background;

@@ -48,8 +48,18 @@ void TCanvas::StampPen(int x, int y) {
 }
 
 void TCanvas::LineTo(int x, int y) {
+  Stroke({x, y}, nullptr);
+}
+
+void TCanvas::LineTo(int x, int y, const TRect& reach) {
+  Stroke({x, y}, &reach);
+}
+
+void TCanvas::Stroke(TPoint to, const TRect* reach) {
   const TPoint from = pos_;
-  pos_ = {x, y};
+  const int x = to.X;
+  const int y = to.Y;
+  pos_ = to;
   const int w = std::max(1, Pen.Width());
   const int lo = -(w - 1) / 2;
   const int hi = lo + w - 1;
@@ -83,6 +93,11 @@ void TCanvas::LineTo(int x, int y) {
   for (TLineWalk walk(from, {x, y}); !walk.AtEnd(); walk.Step()) {
     const int cx = walk.X();
     const int cy = walk.Y();
+    if (reach != nullptr &&
+        (std::int64_t{cx} + hi < reach->Left || std::int64_t{cx} + lo >= reach->Right ||
+         std::int64_t{cy} + hi < reach->Top || std::int64_t{cy} + lo >= reach->Bottom)) {
+      break;
+    }
     if (on_surface && w < 4) {
       TColor* p = origin + static_cast<std::ptrdiff_t>(cy + lo) * stride + (cx + lo);
       for (int row = 0; row < w; ++row, p += stride) {

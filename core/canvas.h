@@ -113,6 +113,10 @@ class TCanvas {
   void MoveTo(int x, int y) { pos_ = {x, y}; }
   // Strokes from the pen position to (x, y), leaving out (x, y) itself.
   void LineTo(int x, int y);
+  // LineTo, ending where the stroke first has a nib wholly outside `reach`: a stroke that
+  // starts inside `reach` has no pixel within it after that (a stroke's points move one
+  // way on each axis), so this draws all of it that lands there, and a little more.
+  void LineTo(int x, int y, const TRect& reach);
   // Fills Left <= x < Right, Top <= y < Bottom with the brush; no outline.
   void FillRect(const TRect& r);
   // The ellipse inscribed in the box, right and bottom excluded: outline with the
@@ -121,6 +125,7 @@ class TCanvas {
 
  private:
   void Plot(int x, int y, TColor c);
+  void Stroke(TPoint to, const TRect* reach);
   void StampPen(int x, int y);
   TColor BrushColorAt(int x, int y) const;
 

@@ -113,6 +113,22 @@ void ReferenceLine(TBitmap& b, TPoint from, TPoint to, int width, TColor color) 
   }
 }
 
+// A 23 x 17 surface with one blue stroke, as LineTo draws it (with a reach, if given).
+TBitmap Stroke(TPoint from, TPoint to, int width, const TRect* reach = nullptr) {
+  TBitmap b(23, 17);
+  TCanvas c(b);
+  c.Pen.SetWidth(width);
+  c.Pen.Color = clBlue;
+  c.MoveTo(from.X, from.Y);
+  if (reach != nullptr) {
+    c.LineTo(to.X, to.Y, *reach);
+  } else {
+    c.LineTo(to.X, to.Y);
+  }
+  EXPECT_EQ(c.PenPos(), to);
+  return b;
+}
+
 TEST(Canvas, WidePenStrokesMatchThePixelByPixelStamp) {
   // Strokes inside, across every edge and wholly off a 23 x 17 surface, every pen
   // width from 0 to 9 (square nibs, then rounded ones) and one wider than the surface.
@@ -127,13 +143,38 @@ TEST(Canvas, WidePenStrokesMatchThePixelByPixelStamp) {
                                       << " to " << to.X << "," << to.Y);
       TBitmap expected(23, 17);
       ReferenceLine(expected, from, to, width, clBlue);
-      TBitmap b(23, 17);
-      TCanvas c(b);
-      c.Pen.SetWidth(width);
-      c.Pen.Color = clBlue;
-      c.MoveTo(from.X, from.Y);
-      c.LineTo(to.X, to.Y);
-      EXPECT_EQ(b, expected);
+      EXPECT_EQ(Stroke(from, to, width), expected);
+    }
+  }
+}
+
+TEST(Canvas, AStrokeWithAReachDrawsAllOfItThatLandsInTheReach) {
+  // Strokes from inside a reach out through each of its sides and corners, every pen
+  // width a hand can have: within the reach the pixels are the whole stroke's, and
+  // outside it the stroke has stopped (nothing drawn far beyond its nib).
+  const TRect reach{8, 5, 15, 12};
+  const TPoint from{11, 8};
+  const TPoint ends[] = {{22, 8}, {0, 9},   {12, 0}, {10, 16}, {22, 0},
+                         {0, 16}, {21, 14}, {1, 1},  {13, 9},  {11, 8}};
+  const auto within = [&](const TBitmap& b) {
+    std::set<std::pair<int, int>> in;
+    for (const auto& [x, y] : Painted(b, clBlue)) {
+      if (x >= reach.Left && x < reach.Right && y >= reach.Top && y < reach.Bottom)
+        in.insert({x, y});
+    }
+    return in;
+  };
+  for (const int width : {1, 2, 3, 4, 6, 9}) {
+    for (const TPoint to : ends) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " to " << to.X << "," << to.Y);
+      const TBitmap whole = Stroke(from, to, width);
+      const TBitmap reached = Stroke(from, to, width, &reach);
+      EXPECT_EQ(within(reached), within(whole));
+      for (const auto& [x, y] : Painted(reached, clBlue)) {
+        EXPECT_TRUE(x >= reach.Left - width && x < reach.Right + width && y >= reach.Top - width &&
+                    y < reach.Bottom + width)
+            << x << "," << y;
+      }
     }
   }
 }
