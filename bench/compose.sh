@@ -8,8 +8,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh native
-cmake --preset release >/dev/null
-cmake --build --preset release -j2 --target velmora_bench >/dev/null
+# shellcheck source=bench/lib/build.sh
+. bench/lib/build.sh
+bench_build release velmora_bench
 build/release/bench/velmora_bench --benchmark_filter='^BM_ComposeVsMemcpy' \
   --benchmark_format=csv 2>/dev/null |
   awk -F, '

@@ -17,8 +17,9 @@ cd "$(dirname "$0")/.."
 
 reps=${1:-15}
 scripts/setup.sh bench
-cmake --preset release >/dev/null
-cmake --build --preset release -j2 --target velmora_core
+# shellcheck source=bench/lib/build.sh
+. bench/lib/build.sh
+bench_build release velmora_core
 
 work=build/release/decode-bench
 mkdir -p "$work"

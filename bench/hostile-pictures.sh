@@ -21,8 +21,9 @@ cd "$(dirname "$0")/.."
 
 preset=${1:-release}
 scripts/setup.sh bench >/dev/null
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" -j2 --target velmora-face >/dev/null
+# shellcheck source=bench/lib/build.sh
+. bench/lib/build.sh
+bench_build "$preset" velmora-face
 face=$PWD/build/$preset/tools/velmora-face
 work=$PWD/build/$preset/hostile-pictures
 rm -rf "$work"
@@ -120,8 +121,7 @@ EOF
 
 scripts/setup.sh linux-test >/dev/null
 if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
-  cmake --preset linux >/dev/null
-  cmake --build --preset linux -j2 >/dev/null
+  bench_build linux
 fi
 exe=$(realpath "${VELMORA_LINUX_EXE:-build/linux/platform/qt/velmora}")
 folder=$work/big-folder

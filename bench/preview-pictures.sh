@@ -10,8 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset linux >/dev/null
-cmake --build --preset linux -j2 --target velmora-preview >/dev/null
+# shellcheck source=bench/lib/build.sh
+. bench/lib/build.sh
+bench_build linux velmora-preview
 tool=$PWD/build/linux/platform/qt/velmora-preview
 work=$PWD/build/linux/preview-pictures
 rm -rf "$work"

@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 seconds=${TICK_LAG_SECONDS:-30}
 
 scripts/setup.sh windows >/dev/null
-if [ -z "${VELMORA_EXE:-}" ]; then
-  cmake --preset windows >/dev/null && cmake --build --preset windows -j2 --target velmora >/dev/null
-fi
+# shellcheck source=bench/lib/build.sh
+. bench/lib/build.sh
+[ -n "${VELMORA_EXE:-}" ] || bench_build windows velmora
 exe=$(realpath "${VELMORA_EXE:-build/windows/platform/win32/velmora.exe}")
 
 state=$PWD/build/bench-wine/lag-$$

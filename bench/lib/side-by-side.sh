@@ -27,10 +27,7 @@ bench_rss_kb() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 # bench_linux_exe <name>: the Linux clock to measure, in $exe: $VELMORA_LINUX_EXE, or the
 # `linux` preset's, built first.
 bench_linux_exe() {
-  if [ -z "${VELMORA_LINUX_EXE:-}" ]; then
-    cmake --preset linux >/dev/null
-    cmake --build --preset linux -j2 >/dev/null
-  fi
+  [ -n "${VELMORA_LINUX_EXE:-}" ] || bench_build linux
   exe=${VELMORA_LINUX_EXE:-}
   local f
   for f in build/linux/bin/velmora build/linux/platform/qt/velmora build/linux/velmora; do
@@ -43,6 +40,8 @@ bench_linux_exe() {
 BENCH_RUNNERS=()
 BENCH_DIRS=()
 BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=bench/lib/build.sh
+. "$BENCH_ROOT/bench/lib/build.sh"
 
 bench_run() {
   local dir=$1 fn=$2
