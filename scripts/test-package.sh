@@ -52,8 +52,8 @@ HARNESS_LOG=$state/results.log
 # --- The exe as shipped: one static exe that needs system DLLs only ---------------
 
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | sort)
-# advapi32: the stack protector's runtime (libssp) seeds its canary from the system's
-# random numbers. wtsapi32: the session's lock and unlock notices (part of Windows since XP).
+# advapi32: the stack protector's guard is seeded from the system's random numbers
+# (RtlGenRandom). wtsapi32: the session's lock and unlock notices (part of Windows since XP).
 others=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|comdlg32\.dll|msvcrt\.dll|advapi32\.dll|wtsapi32\.dll' \
            <<<"$imports" || true)
 check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$others")" [ -z "$others" ]
@@ -64,11 +64,28 @@ check "the exe imports system DLLs only" "also imports: $(tr '\n' ' ' <<<"$other
 dll_chars=$(( $(/usr/bin/python3 tests/wine/pe_version_info.py "$exe" | sed -n 's/^DllCharacteristics=//p') ))
 check "the exe asks for ASLR, high-entropy ASLR and DEP" "DllCharacteristics $(printf '%#x' "$dll_chars")" \
   [ $(( dll_chars & 0x160 )) -eq $(( 0x160 )) ]
-# The exe is stripped: the stack protector's runtime, linked in, shows by its message.
-check "the exe is built with the stack protector (libssp linked in)" "no libssp in it" \
-  grep -qa 'stack smashing detected' "$exe"
-check "the exe is built with _FORTIFY_SOURCE (its checked calls' failure handler is in)" \
-  "no __chk_fail in it" grep -qa 'buffer overflow detected' "$exe"
+# The exe is stripped, and the program brings its own stack protector runtime: the
+# clock's libraries, beside it, show that their code checks the guard and calls the
+# checked copies; the exe, that their failure handlers are in.
+lib_refs=$(for a in "$root"/build/windows/core/libvelmora_core.a "$root"/build/windows/clock/libvelmora_clock.a \
+             "$root"/build/windows/platform/win32/libvelmora_win32.a; do
+             x86_64-w64-mingw32-nm "$a" 2>/dev/null
+           done | sed -n 's/^ *U //p' | sort | uniq -c)
+check "the clock's code is built with the stack protector (it checks the guard)" \
+  "no reference to __stack_chk_guard in its libraries" grep -qw __stack_chk_guard <<<"$lib_refs"
+check "the clock's code is built with _FORTIFY_SOURCE (it calls the checked copies)" \
+  "no reference to __memcpy_chk in its libraries" grep -qw __memcpy_chk <<<"$lib_refs"
+failure_handlers_in() { grep -qa 'stack smashing detected' "$exe" && grep -qa 'buffer overflow detected' "$exe"; }
+check "the exe carries the stack protector's and _FORTIFY_SOURCE's failure handlers" \
+  "no failure message in it" failure_handlers_in
+# Trap: libssp's own runtime seeds the guard through CryptoAPI, which under Wine loads a
+# whole cryptographic provider (GnuTLS, p11-kit and its modules) for the clock's life.
+functions=$(x86_64-w64-mingw32-objdump -p "$exe" | grep -oE 'SystemFunction036|CryptAcquireContext[AW]' | sort -u)
+seeded_by_rtlgenrandom() {
+  grep -qx SystemFunction036 <<<"$functions" && ! grep -q CryptAcquireContext <<<"$functions"
+}
+check "the stack guard is seeded with RtlGenRandom, not a CryptoAPI provider" \
+  "imports: $(tr '\n' ' ' <<<"$functions")" seeded_by_rtlgenrandom
 
 # check_version_info <name> <file> <FileDescription> <InternalName> <OriginalFilename>:
 # the strings Properties > Details and Installed apps show, one publisher everywhere.

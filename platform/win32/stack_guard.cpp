@@ -23,12 +23,14 @@ std::uintptr_t __stack_chk_guard = 0xff0a0000;
 
 [[noreturn]] void __stack_chk_fail() {
   // A smashed stack: nothing of this process can be trusted any more, so no handler
-  // runs. The system records the crash as it does for any program.
+  // runs. A debugger sees the line; the system records the crash as for any program.
+  OutputDebugStringA("*** stack smashing detected ***: velmora terminated\n");
   __builtin_trap();
 }
 
 [[noreturn]] void __chk_fail() {
   // A fortified copy or format found its buffer too small.
+  OutputDebugStringA("*** buffer overflow detected ***: velmora terminated\n");
   __builtin_trap();
 }
 
