@@ -107,6 +107,16 @@ TDateTime ClockFace::PaintFace(TBitmap& target) {
   return reading;
 }
 
+namespace {
+
+// The smallest rectangle holding both.
+TRect Bounds(const TRect& a, const TRect& b) {
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
+}
+
+}  // namespace
+
 void ClockFace::AddChange(const TRect& box) {
   TRect r{std::max(box.Left, 0), std::max(box.Top, 0), std::min(box.Right, frame_.Width()),
           std::min(box.Bottom, frame_.Height())};
@@ -117,8 +127,7 @@ void ClockFace::AddChange(const TRect& box) {
   // A box that overlaps another so much that their bounds cost no more than the two
   // apart goes up as one: fewer, larger pieces on the way to the screen.
   for (auto it = changed_.begin(); it != changed_.end();) {
-    const TRect u{std::min(r.Left, it->Left), std::min(r.Top, it->Top),
-                  std::max(r.Right, it->Right), std::max(r.Bottom, it->Bottom)};
+    const TRect u = Bounds(r, *it);
     if (area(u) <= area(r) + area(*it)) {
       r = u;
       it = changed_.erase(it);
@@ -238,21 +247,11 @@ TFrame ClockFace::ComposeFrame(TPoint size, TColor background, bool whole) {
     // hour strokes stop where they leave the bounds (the second hand's lies within its
     // own box whenever it moved: a test at each of its points would cost more).
     TRect bounds = changed_.front();
-    for (const TRect& box : changed_) {
-      bounds = {std::min(bounds.Left, box.Left), std::min(bounds.Top, box.Top),
-                std::max(bounds.Right, box.Right), std::max(bounds.Bottom, box.Bottom)};
-    }
+    for (const TRect& box : changed_) bounds = Bounds(bounds, box);
     TCanvas canvas(frame_);
     DrawHandSegment(canvas, cx, cy, hands.Second, hands.Color, second_pen);
-    const auto draw = [&](const THandSegment& hand, int pen) {
-      canvas.Pen.SetWidth(pen);
-      canvas.MoveTo(cx, cy);
-      canvas.LineTo(hand.Tip.X, hand.Tip.Y, bounds);
-      canvas.MoveTo(cx, cy);
-      canvas.LineTo(hand.Tail.X, hand.Tail.Y, bounds);
-    };
-    draw(hands.Minute, minute_hour_pen);
-    draw(hands.Hour, minute_hour_pen);
+    DrawHandSegment(canvas, cx, cy, hands.Minute, hands.Color, minute_hour_pen, &bounds);
+    DrawHandSegment(canvas, cx, cy, hands.Hour, hands.Color, minute_hour_pen, &bounds);
   }
   frame_known_ = true;
   frame_background_ = background;

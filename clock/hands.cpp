@@ -21,13 +21,17 @@ TRect HandBox(int X, int Y, const THandSegment& Segment, int Width) {
 }
 
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
-                     int Width) {
+                     int Width, const TRect* Reach) {
   Canvas.Pen.SetWidth(Width);
   Canvas.Pen.Color = Color;
-  Canvas.MoveTo(X, Y);
-  Canvas.LineTo(Segment.Tip.X, Segment.Tip.Y);
-  Canvas.MoveTo(X, Y);
-  Canvas.LineTo(Segment.Tail.X, Segment.Tail.Y);
+  for (const TPoint end : {Segment.Tip, Segment.Tail}) {
+    Canvas.MoveTo(X, Y);
+    if (Reach != nullptr) {
+      Canvas.LineTo(end.X, end.Y, *Reach);
+    } else {
+      Canvas.LineTo(end.X, end.Y);
+    }
+  }
 }
 
 void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width) {

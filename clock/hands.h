@@ -27,9 +27,10 @@ THandSegment HandSegment(int X, int Y, double Angle, double Length);
 TRect HandBox(int X, int Y, const THandSegment& Segment, int Width);
 
 void DrawHand(TCanvas& Canvas, int X, int Y, double Angle, double Length, TColor Color, int Width);
-// DrawHand with the end points already known.
+// DrawHand with the end points already known. With `Reach`, each stroke ends where it
+// leaves it (TCanvas::LineTo with a reach).
 void DrawHandSegment(TCanvas& Canvas, int X, int Y, const THandSegment& Segment, TColor Color,
-                     int Width);
+                     int Width, const TRect* Reach = nullptr);
 
 // The hands' end points about one centre, each worked out by the geometry's own code
 // (extended precision, a sine and a cosine per point). The second hand keeps each of its
